@@ -1,0 +1,65 @@
+// One virtual 80 x 25 screen of characters and colours, the keyboard and the speaker.
+// Two backends: a real terminal (ncurses) and headless (key script, optional screen log).
+// Rows and columns count from 1, as the programs address them.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace koral::rt {
+
+inline constexpr int kRows = 25;
+inline constexpr int kCols = 80;
+
+// A key as the programs see it: one character, or NUL followed by the scan code for
+// extended keys (F1 = NUL + code 59 ... F10 = NUL + code 68).
+using Key = std::string;
+
+class Console {
+ public:
+  // The process-wide console. The backend is chosen on first use: headless when
+  // KORAL_KEYS is set or standard input is not a terminal, else the terminal.
+  static Console& get();
+
+  // Output, in the manner of the programs' run time: PRINT at the cursor.
+  virtual void locate(int row, int col) = 0;
+  virtual int row() const = 0;
+  virtual int col() const = 0;
+  virtual void print(std::string_view text) = 0;      // cursor advances; wraps at column 80
+  virtual void printLine(std::string_view text) = 0;  // print, then to column 1 of the next row
+  virtual void color(int fg, int bg) = 0;            // fg 0-31 (16 and above blink), bg 0-7
+  virtual void cls() = 0;                            // whole screen in the current colours
+  virtual void showCursor(bool visible) = 0;
+  virtual void beep() = 0;
+  virtual void sound(int hertz, double ticks) = 0;
+  virtual std::string rowText(int row) const = 0;  // the 80 characters of a row
+
+  // Keyboard.
+  virtual Key waitKey() = 0;     // waits for a key
+  virtual Key inkey() = 0;       // a key if one is waiting, else empty
+  virtual void flushKeys() = 0;  // discards waiting (typed-ahead) keys
+  // Reads a line with echo at the cursor (LINE INPUT), at most maxLength characters.
+  virtual std::string readLine(int maxLength) = 0;
+
+  // What is left of the key script, to hand to the next program of a chain.
+  virtual std::string remainingKeys() const = 0;
+  // Restores the terminal (before exec or exit).
+  virtual void shutdown() = 0;
+
+  // Run when a scripted run has no key left, just before the process exits with 3.
+  static void setExitHook(std::function<void()> hook);
+
+  virtual ~Console() = default;
+};
+
+// Parses a key script into keys; typed-ahead keys are marked. Returns false and an
+// error text for a malformed script (an unknown {NAME}, an unclosed brace).
+struct ScriptKey {
+  Key key;
+  bool typedAhead = false;
+};
+bool parseKeyScript(std::string_view script, std::vector<ScriptKey>& keys, std::string& error);
+
+}  // namespace koral::rt

@@ -1,0 +1,102 @@
+// The keyed-file engine: a pair NAME.DAT (raw fixed-length records, record n at
+// byte (n-1) x length, all-NUL slots free) and NAME.IDX (an LMDB environment in one
+// file holding the 256-byte create specification and one sorted database per key).
+// The .DAT is the truth: an index that is behind its data is rebuilt from it at open.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace koral::rt {
+
+// Status values of engine operations; 0 is success.
+enum EngineStatus : int {
+  kOk = 0,
+  kInvalidOperation = 1,
+  kIoError = 2,
+  kFileNotOpen = 3,
+  kKeyNotFound = 4,
+  kDuplicateKey = 5,
+  kInvalidKeyNumber = 6,
+  kNoCurrentRecord = 8,
+  kEndOfFile = 9,
+  kFileNotFound = 12,
+  kBadRecordLength = 21,
+  kNotAnIndex = 30,
+  kBadCreateSpec = 31,
+};
+
+using CreateSpec = std::array<uint8_t, 256>;
+
+struct KeySegment {
+  int position;  // from 1
+  int length;
+};
+struct KeyDefinition {
+  std::vector<KeySegment> segments;
+  int length() const;
+};
+
+// The create specification decoded: record length, uniqueness of key 0 and keys.
+struct FileSpec {
+  int recordLength = 0;
+  bool key0Unique = false;
+  std::vector<KeyDefinition> keys;
+  static bool decode(const CreateSpec& spec, FileSpec& out, std::string& error);
+};
+
+enum class OpenMode { kSingleUser, kShared };
+
+class KeyedFile {
+ public:
+  // Creates an empty pair at base (a path without extension), replacing any old pair.
+  static int create(const std::string& base, const CreateSpec& spec, std::string& error);
+  // Opens an existing pair; nullptr with status and error text on failure.
+  static std::unique_ptr<KeyedFile> open(const std::string& base, OpenMode mode, int& status,
+                                         std::string& error);
+  // Rebuilds NAME.IDX from NAME.DAT and the given (or stored) create specification.
+  // The .DAT is never rewritten.
+  static int rebuildIndex(const std::string& base, const CreateSpec* spec, std::string& error);
+  // Verifies that the index matches the data; 0 when it does, else a message in error.
+  static int check(const std::string& base, std::string& error);
+  // Copies a closed pair from one base to another: .DAT by bytes, .IDX with LMDB's own
+  // copy; each target is written under a temporary name and renamed into place.
+  static int copyPair(const std::string& from, const std::string& to, std::string& error);
+
+  ~KeyedFile();
+  KeyedFile(const KeyedFile&) = delete;
+  KeyedFile& operator=(const KeyedFile&) = delete;
+
+  int recordLength() const;
+  int keyCount() const;
+  uint32_t recordCount() const;
+  const CreateSpec& createSpec() const;
+
+  // Every record argument and result is exactly recordLength() bytes. Keys are taken
+  // from the key fields of keySource (a full record buffer). Successful reads, insert
+  // and update make the record current; remove leaves the position just after it.
+  int insert(const std::string& record);
+  int update(const std::string& record);
+  int remove();
+  int getEqual(int key, const std::string& keySource, std::string& record);
+  int getGreaterOrEqual(int key, const std::string& keySource, std::string& record);
+  int getFirst(int key, std::string& record);
+  int getLast(int key, std::string& record);
+  int getNext(int key, std::string& record);
+  int getPrevious(int key, std::string& record);
+  // Position of the current record (its record number, 4 bytes little-endian).
+  int getPosition(std::string& position) const;
+  int getDirect(const std::string& position, std::string& record);
+  // Makes everything written so far durable (single-user mode batches writes).
+  int flush();
+
+ private:
+  struct Impl;
+  explicit KeyedFile(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace koral::rt
