@@ -19,7 +19,7 @@ namespace {
 // for their whole session; an opener holds kOpenRange while it tests for writers.
 constexpr off_t kWriterRange = off_t{1} << 62;
 constexpr off_t kOpenRange = kWriterRange + 1;
-constexpr int kBatchOps = 10000;
+constexpr int kBatchOps = 100000;
 constexpr int kReadRefresh = 10000;
 constexpr int kReadAttempts = 1000;
 
