@@ -1,0 +1,86 @@
+// File routines: one per file per program. A routine keeps its file's handle and
+// channel, honours the installation guard of its file, lays the record layout over
+// its buffer, and puts the not-found text in the name field after a failed lookup.
+// Errors the record manager reports are raised to the error trap.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "records/layout.h"
+#include "runtime/record_manager.h"
+
+namespace koral {
+
+using rt::opClose;
+using rt::opCreate;
+using rt::opDelete;
+using rt::opGetDirect;
+using rt::opGetEqual;
+using rt::opGetFirst;
+using rt::opGetGreaterOrEqual;
+using rt::opGetLast;
+using rt::opGetNext;
+using rt::opGetPosition;
+using rt::opGetPrevious;
+using rt::opInsert;
+using rt::opOpen;
+using rt::opUpdate;
+
+// Which installation flag of the common block a file routine depends on.
+enum class Guard {
+  kNone,
+  kPb,          // pbInstalled
+  kPbControl,   // pbInstalled, or environment character 161 = "1"
+  kGl,          // glInstalled
+  kGlPb,        // glInstalled and pbInstalled
+  kProfitPost,  // profitPostInstalled
+  kAr,          // arInstalled
+  kAp,          // apInstalled
+  kTime,        // timeInstalled
+};
+bool guardOpen(Guard guard);
+
+class KeyedFileRoutine {
+ public:
+  // name: the file's name (for a working copy its own name, e.g. "PBMASTN").
+  KeyedFileRoutine(std::string name, const rec::Layout& layout, Guard guard = Guard::kNone,
+                   const char* notFoundText = nullptr, const rec::Field* nameField = nullptr);
+
+  // Performs fileOp with keyNumber; returns the status (also left in the parameter block).
+  int op(int fileOp, int keyNumber = 0);
+
+  const std::string& name() const { return name_; }
+  bool isOpen() const { return channel_ > 0; }
+  int recordLength() const { return recordLength_; }
+  int32_t recordNumber() const { return recordNumber_; }  // after opOpen: record count
+
+  // The record buffer and the position kept for opGetPosition / opGetDirect.
+  std::string rec;
+  std::string keyBuffer;
+
+  void blank() { rec.assign(static_cast<size_t>(recordLength_), ' '); }
+  std::string get(const rec::Field& f) const { return rec::get(rec, f); }
+  void set(const rec::Field& f, std::string_view v) { rec::set(rec, f, v); }
+  void setRight(const rec::Field& f, std::string_view v) { rec::setRight(rec, f, v); }
+  double num(const rec::Field& f) const { return rec::number(rec, f); }
+
+ private:
+  std::string name_;
+  const rec::Layout* layout_;
+  Guard guard_;
+  const char* notFoundText_;
+  const rec::Field* nameField_;
+  int handle_ = 0;
+  int channel_ = 0;
+  int recordLength_ = 0;
+  int32_t recordNumber_ = 0;
+};
+
+// Creates `target` anew, empty, from its definition in KOIDX (koidx must be open):
+// builds the 256-byte create specification; error 244 when there is no usable one.
+void createFromDefinition(KeyedFileRoutine& koidx, KeyedFileRoutine& target);
+// The create specification of a KOIDX record; false when it holds no usable keys.
+bool createSpecFromKoidx(const std::string& koidxRecord, std::array<uint8_t, 256>& spec);
+
+}  // namespace koral

@@ -1,0 +1,110 @@
+// Relative-file operations. In network mode the search for the last record and the
+// write that follows it are done under one lock of the whole file, so that two
+// workstations appending at once cannot both take the same record number.
+#include "common/relfile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/fileservices.h"
+#include "common/program.h"
+#include "runtime/channels.h"
+
+namespace koral {
+
+namespace {
+
+// The file-lock routine: TRUE locks the whole file, FALSE releases it; a lock that
+// cannot be had is error 249. Single-user runs need no lock.
+void fileLock(bool lock, int fd) {
+  if (program().networkMode != 1) return;
+  struct flock fl {};
+  fl.l_type = static_cast<short>(lock ? F_WRLCK : F_UNLCK);
+  fl.l_whence = SEEK_SET;
+  if (::fcntl(fd, F_SETLKW, &fl) != 0) raiseError(249);
+}
+
+bool isEmptyRecord(const std::string& r) {
+  for (char c : r)
+    if (c != '\0') return false;
+  return true;
+}
+
+}  // namespace
+
+RelativeFile::RelativeFile(std::string name, int fieldLength, Guard guard)
+    : name_(std::move(name)), fieldLength_(fieldLength), guard_(guard) {
+  rec.assign(static_cast<size_t>(fieldLength_), ' ');
+}
+
+RelativeFile::~RelativeFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int RelativeFile::op(int fileOp) {
+  Program& p = program();
+  p.fb.fileName = name_;
+  p.fb.fileOp = fileOp;
+  if (!guardOpen(guard_)) return p.fb.fileStatus = 0;
+  std::string path = p.path(name_);
+  switch (fileOp) {
+    case opOpen: {
+      int channel = 0, status = 0;
+      rt::allocateChannel(channel, status);
+      if (status != 0) raiseError(246);
+      int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0664);
+      if (fd < 0) {
+        rt::releaseChannel(channel);
+        raiseError(errno == EACCES ? 70 : 76, path);
+      }
+      fd_ = fd;
+      channel_ = channel;
+      fileSetup(path, p.networkMode);
+      rec.assign(static_cast<size_t>(fieldLength_), ' ');
+      struct stat st {};
+      ::fstat(fd_, &st);
+      recordNumber = static_cast<int32_t>(st.st_size / fieldLength_);
+      p.fb.recordLength = fieldLength_;
+      return p.fb.fileStatus = 0;
+    }
+    case opClose:
+      if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+        rt::releaseChannel(channel_);
+        channel_ = 0;
+      }
+      return p.fb.fileStatus = 0;
+    case opInsert:
+      if (fd_ < 0) return p.fb.fileStatus = 3;
+      insert();
+      return p.fb.fileStatus = 0;
+    default:
+      raiseError(252, name_);
+  }
+}
+
+void RelativeFile::insert() {
+  std::string kept = rec;
+  kept.resize(static_cast<size_t>(fieldLength_), ' ');
+  fileLock(true, fd_);
+  struct stat st {};
+  ::fstat(fd_, &st);
+  off_t count = st.st_size / fieldLength_;
+  std::string r(static_cast<size_t>(fieldLength_), '\0');
+  off_t last = count;
+  while (last >= 1) {
+    ssize_t n = ::pread(fd_, r.data(), r.size(), (last - 1) * fieldLength_);
+    if (n == fieldLength_ && !isEmptyRecord(r)) break;
+    --last;
+  }
+  off_t at = last * fieldLength_;
+  ssize_t n = ::pwrite(fd_, kept.data(), kept.size(), at);
+  fileLock(false, fd_);
+  if (n != fieldLength_) raiseError(errno == ENOSPC ? 61 : 57, name_);
+  rec = kept;
+  recordNumber = static_cast<int32_t>(last + 1);
+}
+
+}  // namespace koral
