@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "common/fileservices.h"
-#include "common/program.h"
 #include "runtime/channels.h"
 #include "runtime/clock.h"
 #include "runtime/runtime_error.h"
@@ -85,10 +84,10 @@ void setReportDateTime(Report& r) {
 void openReport(Report& r, const CommonBlock& block, const std::string& companyCode,
                 bool toReportFile) {
   if (toReportFile && !isPlainFileName("REPORT." + companyCode))
-    raiseError(64, "company code \"" + companyCode + "\" in a file name");
+    throw rt::RuntimeError{64, "company code \"" + companyCode + "\" in a file name"};
   int channel = 1, status = 0;
   rt::allocateChannel(channel, status);
-  if (status != 0) raiseError(246);
+  if (status != 0) throw rt::RuntimeError{246, "no free file channel for the report"};
   try {
     if (toReportFile) {
       r.reportTarget = block.dataPath + "REPORT." + companyCode;

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "runtime/console.h"
 #include "runtime/runtime_error.h"
 
 namespace koral {
@@ -257,6 +258,42 @@ TEST_F(ReportPrinterTest, PrinterOutOfPaperLineCanBeRepeated) {
   std::vector<std::string> lines = pageHead(1);
   lines.insert(lines.end(), {row(1), " ", "* footnote", "\x12\f"});
   EXPECT_EQ(read("LPT1.PRN"), joinLines(lines));
+}
+
+// The same keys through the console and a key script, as a scripted run types them.
+TEST_F(ReportPrinterTest, KeyScriptSuspendsResumesAndTerminates) {
+  struct Case {
+    const char* label;
+    const char* script;
+    bool terminated;
+    int printed;
+  } cases[] = {
+      {"F10 typed ahead, then keys while suspended", "!{F10}x{ESC}{F10}", false, 3},
+      {"Esc typed ahead", "!{ESC}", true, 0},
+  };
+  for (const Case& c : cases) {
+    setenv("KORAL_KEYS", c.script, 1);
+    rt::Console::install(rt::makeConsoleFromEnvironment());
+    Report report;
+    report.parts = report_.parts;
+    report.headLine1 = report_.headLine1;
+    report.headLine2 = report_.headLine2;
+    report.pageLength = 20;
+    openReport(report, block_, "001", true);
+    startPage(report);
+    for (int i = 1; i <= 3; ++i) {
+      checkKeyboard(report);
+      bodyLine(report, "\\##", {"r", i});
+    }
+    endReport(report);
+    EXPECT_EQ(report.terminatedByOperator, c.terminated) << c.label;
+    EXPECT_EQ(report.printedCount, c.printed) << c.label;
+    EXPECT_EQ(rt::Console::get().remainingKeys(), "") << c.label;
+    std::string status = rt::Console::get().rowText(24) + rt::Console::get().rowText(25);
+    EXPECT_NE(status.find(kPrintingMessage), std::string::npos) << c.label;
+  }
+  unsetenv("KORAL_KEYS");
+  rt::Console::install(rt::makeHeadlessConsole({}, ""));
 }
 
 TEST_F(ReportPrinterTest, CompanyCodeMustBeAPlainName) {
