@@ -88,8 +88,8 @@ TEST_F(ChainTest, ReservedAreasSurviveAChainOfThreePrograms) {
   Outcome o = run("FIRST", b, "");
   EXPECT_EQ(o.exitStatus, 0) << o.stderrText;
   EXPECT_EQ(o.chain, "FIRST SECOND THIRD");
-  EXPECT_EQ(o.block.chainStep, "S+++");
-  EXPECT_EQ(o.block.runTitle, "probe S++");
+  EXPECT_EQ(o.block.chainStep, "S++");  // as SECOND handed it on
+  EXPECT_EQ(o.block.runTitle, "probe S+");
   CommonBlock expected = b;  // every field but those the probes hand on
   expected.chainStep = o.block.chainStep;
   expected.runTitle = o.block.runTitle;

@@ -33,4 +33,9 @@ void abortToMenu(koral::Program& p) {
 
 }  // namespace
 
-int main() { return koral::runProgram({"PROBE", run, abortToMenu}); }
+// Installed under several names: it calls itself what it was started as.
+int main(int, char** argv) {
+  std::string name = argv[0];
+  name = name.substr(name.find_last_of('/') + 1);
+  return koral::runProgram({name, run, abortToMenu});
+}
