@@ -1,12 +1,10 @@
 // Page tops, period line and printing-pass helpers of the journal reports.
 #include "programs/monreports/journal_report.h"
 
-#include <cstdlib>
-
+#include "common/netprint.h"
 #include "common/picture.h"
 #include "runtime/channels.h"
 #include "runtime/clock.h"
-#include "runtime/printer_device.h"
 
 namespace koral::journal {
 
@@ -62,20 +60,6 @@ bool escapePressed(Report& report) {
   return report.stopPrinting;
 }
 
-void networkPrintSetUp(Program& p) {
-  if (p.networkMode != 1) return;
-  rt::setPrintJobOptions({});  // ends the capture in force
-  const std::string& o = p.cb.runOptions;
-  size_t k = parseReportOptions(o).mode == 'X' ? 0 : 6;
-  auto field = [&](size_t at, size_t width) { return at < o.size() ? o.substr(at, width) : ""; };
-  std::string printer = field(k, 1);
-  if (printer.empty() || printer[0] < '0' || printer[0] > '9') return;  // local printer
-  rt::PrintJobOptions job;
-  job.set = true;
-  job.copies = std::atoi(field(k + 1, 3).c_str());
-  job.form = std::atoi(field(k + 20, 3).c_str());
-  job.banner = field(k + 19, 1) == "Y";
-  rt::setPrintJobOptions(job);
-}
+void networkPrintSetUp(Program& p) { networkPrintSetup(p.networkMode, p.cb.runOptions); }
 
 }  // namespace koral::journal

@@ -68,10 +68,12 @@ class DataDir {
                           " >> \"$KORAL_CHAIN_LOG\"\nexit 0\n");
       ::chmod(path.c_str(), 0755);
     }
+    if (!ready()) return;
     int status = 0;
     std::string out = shell(koral() + " init " + dir_ + " 2>&1", &status);
     EXPECT_EQ(status, 0) << out;
   }
+  bool ready() const { return fs::exists(bin_ + "/koral"); }
   ~DataDir() { fs::remove_all(root_); }
 
   std::string koral() const { return "KORAL_BIN=" + bin_ + " " + bin_ + "/koral"; }
@@ -106,7 +108,8 @@ class DataDir {
   std::string run(const std::string& program, const std::string& arguments, int* status) {
     std::string command = "KORAL_CLOCK='1990-01-05 14:30:00' KORAL_PRINTER=" + printerPath() + " " +
                           koral() + " run " + dir_ + " " + program +
-                          " --env-text '130=SAMPLE AGENCY' " + arguments + " 2>&1";
+                          " --env-text '130=" + "SAMPLE AGENCY" + std::string(17, ' ') + "' " +
+                          arguments + " 2>&1";
     return shell(command, status);
   }
 
@@ -119,6 +122,11 @@ class DataDir {
       lines.push_back(bytes.substr(at, end - at));
     if (at < bytes.size()) lines.push_back(bytes.substr(at) + "<no line end>");
     return lines;
+  }
+  // The month-end working copy of a keyed file, as the month-end start makes it.
+  void copyPair(const std::string& from, const std::string& to) {
+    for (const char* ext : {".DAT", ".IDX"})
+      fs::copy_file(dir_ + from + ext, dir_ + to + ext, fs::copy_options::overwrite_existing);
   }
   bool exists(const std::string& name) const { return fs::exists(dir_ + name); }
 

@@ -68,11 +68,15 @@ class MonledgrTest : public ::testing::Test {
   DataDir d{"MONLEDGR"};
 
   void SetUp() override {
+    if (!d.ready()) GTEST_SKIP() << "koral is not built";
     d.setPeriod("12", "1989");
     d.loadCsv("GLACCTNN",
               "accountNo,accountName\n1100000,ACCOUNTS RECEIVABLE\n4000000,ACCRUED REVENUE\n");
   }
-  void loadJournal(const std::vector<std::string>& lines) { d.loadRaw("PBGLJRLN", lines); }
+  void loadJournal(const std::vector<std::string>& lines) {
+    d.loadRaw("PBGLJRL", lines);
+    d.copyPair("PBGLJRL", "PBGLJRLN");
+  }
   void loadSample() {
     loadJournal({
         journalRecord("1100000", "89", "12", "0101", "0001", "10001", "1250.00"),
