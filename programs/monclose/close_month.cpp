@@ -37,14 +37,16 @@ std::string lineDate(const KeyedFileRoutine& j) {
 }
 
 // Every line up to the cutoff: a full close removes it, a mid-month close takes the
-// reversal amount off accrual lines.
+// reversal amount off accrual lines. Lines of later periods are passed over, so that
+// older lines after them in key order are reached too.
 void cleanJournal(State& s, const std::string& cutoff, bool midMonth) {
   KeyedFileRoutine& j = s.journal;
   j.op(opOpen);
   int status = j.op(opGetFirst);
-  while (status == 0 && lineDate(j) <= cutoff) {
-    std::string kept = j.rec;
-    if (midMonth) {
+  while (status == 0) {
+    if (lineDate(j) > cutoff) {
+      status = j.op(opGetNext);
+    } else if (midMonth) {
       if (j.get(jrl::invoiceNo) == kAccrualMark) {
         j.op(opGetPosition);
         j.set(jrl::reversalAmount, "        0.00");
@@ -53,6 +55,7 @@ void cleanJournal(State& s, const std::string& cutoff, bool midMonth) {
       }
       status = j.op(opGetNext);
     } else {
+      std::string kept = j.rec;
       j.op(opDelete);
       j.rec = kept;
       status = j.op(opGetGreaterOrEqual);

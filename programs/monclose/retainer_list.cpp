@@ -35,9 +35,13 @@ void RetainerList::open() {
   out_.open(path_, std::ios::binary | std::ios::app);
   if (!out_) raiseError(75, "cannot open " + path_);
   pageNumber_ = 0;
-  date_ = reportDate();
-  time_ = reportTime();
-  makeHeading(kTitle, kMargin, moduleCode_.substr(0, 2), company_, kWidth, headLine1_, headLine2_);
+  Report clock;
+  setReportDateTime(clock);
+  date_ = clock.reportDate;
+  time_ = clock.reportTime;
+  HeadingLines heading = makeHeading(kTitle, kMargin, moduleCode_.substr(0, 2), company_, kWidth);
+  headLine1_ = heading.headLine1;
+  headLine2_ = heading.headLine2;
 }
 
 void RetainerList::write(const std::string& line) {
