@@ -3,7 +3,9 @@
 // Rows and columns count from 1, as the programs address them.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +19,18 @@ inline constexpr int kCols = 80;
 // extended keys (F1 = NUL + code 59 ... F10 = NUL + code 68).
 using Key = std::string;
 
+// Every cell of the screen: its character and its attribute, as the text screen
+// stores them (attribute: blink bit 128, background 0-7 in bits 4-6, foreground 0-15).
+struct ScreenImage {
+  std::vector<uint8_t> chars;       // kRows * kCols, row by row
+  std::vector<uint8_t> attributes;  // the same cells
+  int row = 1;
+  int col = 1;
+  int fg = 7;
+  int bg = 0;
+  bool cursorVisible = false;
+};
+
 class Console {
  public:
   // The process-wide console. The backend is chosen on first use: headless when
@@ -29,12 +43,19 @@ class Console {
   virtual int col() const = 0;
   virtual void print(std::string_view text) = 0;      // cursor advances; wraps at column 80
   virtual void printLine(std::string_view text) = 0;  // print, then to column 1 of the next row
-  virtual void color(int fg, int bg) = 0;            // fg 0-31 (16 and above blink), bg 0-7
-  virtual void cls() = 0;                            // whole screen in the current colours
+  virtual void color(int fg, int bg) = 0;             // fg 0-31 (16 and above blink), bg 0-7
+  virtual void cls() = 0;                             // whole screen in the current colours
   virtual void showCursor(bool visible) = 0;
   virtual void beep() = 0;
   virtual void sound(int hertz, double ticks) = 0;
   virtual std::string rowText(int row) const = 0;  // the 80 characters of a row
+  virtual int attributeAt(int row, int col) const = 0;
+  virtual int foreground() const = 0;  // the current colours, as color() set them
+  virtual int background() const = 0;
+  virtual bool cursorVisible() const = 0;
+  virtual ScreenImage saveScreen() const = 0;
+  virtual void restoreScreen(const ScreenImage& image) = 0;
+  virtual bool headless() const = 0;
 
   // Keyboard.
   virtual Key waitKey() = 0;     // waits for a key
@@ -50,6 +71,8 @@ class Console {
 
   // Run when a scripted run has no key left, just before the process exits with 3.
   static void setExitHook(std::function<void()> hook);
+  // Replaces the process-wide console (tests; the old one is shut down first).
+  static void install(std::unique_ptr<Console> console);
 
   virtual ~Console() = default;
 };
@@ -60,6 +83,21 @@ struct ScriptKey {
   Key key;
   bool typedAhead = false;
 };
+// Newlines and carriage returns between keys are ignored; inside braces a single
+// character names itself, so {{} is the key "{" and {!} the key "!".
 bool parseKeyScript(std::string_view script, std::vector<ScriptKey>& keys, std::string& error);
+// The keys back in script form; parseKeyScript of the result gives the same keys.
+std::string formatKeyScript(const std::vector<ScriptKey>& keys);
+
+// The console the environment asks for: headless when KORAL_KEYS is set or standard
+// input is not a terminal (keys from KORAL_KEYS, screen log in KORAL_SCREEN_LOG),
+// else the terminal. A malformed key script ends the process with status 2.
+std::unique_ptr<Console> makeConsoleFromEnvironment();
+// A headless console reading the given keys; logs the screen to screenLogPath when
+// it is not empty.
+std::unique_ptr<Console> makeHeadlessConsole(std::vector<ScriptKey> keys,
+                                             std::string screenLogPath);
+// The ncurses console on standard input and output.
+std::unique_ptr<Console> makeTerminalConsole();
 
 }  // namespace koral::rt

@@ -1,0 +1,154 @@
+// Number texts and period dates: reading numbers out of record texts as the run time does,
+// writing them back (numberText, amountText), period numbers and the billing calendar.
+#include "common/numbers.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+namespace koral {
+
+namespace {
+
+bool ignorable(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+// A number of a text as a bounded int (fractions cut, out-of-range values clamped).
+int toInt(double x) {
+  if (std::isnan(x)) return 0;
+  constexpr double lo = std::numeric_limits<int>::min();
+  constexpr double hi = std::numeric_limits<int>::max();
+  return static_cast<int>(std::trunc(std::fmax(lo, std::fmin(hi, x))));
+}
+
+std::string mid(std::string_view t, size_t from1, size_t count) {
+  if (from1 < 1 || from1 > t.size()) return {};
+  return std::string(t.substr(from1 - 1, count));
+}
+
+}  // namespace
+
+double val(std::string_view text) {
+  // Gathers sign, digits, point and exponent into a clean text, then converts it at once.
+  std::string clean;
+  size_t i = 0;
+  auto next = [&]() -> char {
+    while (i < text.size() && ignorable(text[i])) ++i;
+    return i < text.size() ? text[i] : '\0';
+  };
+  char c = next();
+  if (c == '+' || c == '-') clean += c, ++i;
+  bool any = false, point = false;
+  for (c = next(); digit(c) || (c == '.' && !point); c = next()) {
+    if (c == '.') point = true;
+    any = any || digit(c);
+    clean += c;
+    ++i;
+  }
+  if (!any) return 0;
+  c = next();
+  if (c == 'E' || c == 'e' || c == 'D' || c == 'd') {
+    ++i;
+    std::string exponent = "e";
+    c = next();
+    if (c == '+' || c == '-') exponent += c, ++i;
+    for (c = next(); digit(c); c = next()) exponent += c, ++i;
+    if (digit(exponent.back())) clean += exponent;
+  }
+  return std::strtod(clean.c_str(), nullptr);
+}
+
+std::string numberText(double x) {
+  if (std::isnan(x)) return "NaN";
+  if (std::isinf(x)) return x < 0 ? "-Inf" : "Inf";
+  if (x == 0) return "0";
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.15e", std::fabs(x));  // d.ddddddddddddddde+XX
+  std::string digits = std::string(1, buf[0]) + std::string(buf + 2, 15);
+  int exponent = std::atoi(buf + 18);
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  int n = static_cast<int>(digits.size());
+  int fixedDigits = exponent >= 0 ? std::max(exponent + 1, n) : -exponent - 1 + n;
+  std::string out = x < 0 ? "-" : "";
+  if (fixedDigits > 16) {
+    out += digits.substr(0, 1);
+    if (n > 1) out += "." + digits.substr(1);
+    char e[16];
+    std::snprintf(e, sizeof e, "D%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
+    return out + e;
+  }
+  if (exponent < 0)
+    return out + "." + std::string(static_cast<size_t>(-exponent - 1), '0') + digits;
+  size_t whole = static_cast<size_t>(exponent + 1);
+  if (digits.size() <= whole) return out + digits + std::string(whole - digits.size(), '0');
+  return out + digits.substr(0, whole) + "." + digits.substr(whole);
+}
+
+bool isBlank(std::string_view t) { return t.find_first_not_of(' ') == std::string_view::npos; }
+
+std::string amountText(double x) {
+  const double half = static_cast<double>(0.005f);  // 0.004999999888241291
+  double a = std::fabs(x);
+  double whole = std::floor(a + half);
+  // The run time writes a non-negative number with a leading blank: characters 3 and 4 of
+  // " 1dd..." are the two digits after the point.
+  std::string hundreds = " " + numberText((1 + (a + half - whole)) * 100);
+  std::string out = x < 0 ? "-" : "";
+  return out + numberText(whole) + "." + mid(hundreds, 3, 2);
+}
+
+int periodNumber(std::string_view year, std::string_view month) {
+  double y = std::fmod(std::trunc(val(year)), 100.0);
+  return toInt(y) * 12 + toInt(val(month));
+}
+
+namespace {
+
+int daysInMonth(int month, int year) {
+  static constexpr std::string_view table = " 312831303130313130313031";
+  if (month == 2 && year % 4 == 0) return 29;
+  return std::atoi(mid(table, static_cast<size_t>(2 * month), 2).c_str());
+}
+
+// Brings the month into 1..12, carrying into the year; the two-digit year wraps in 0..99.
+void normalise(int& month, int& year) {
+  while (month > 12) month -= 12, ++year;
+  while (month < 1) month += 12, --year;
+  year = ((year % 100) + 100) % 100;
+}
+
+std::string twoDigits(int n) {
+  std::string t = "0" + numberText(n);
+  return t.substr(t.size() - 2);
+}
+
+}  // namespace
+
+std::string addDays(std::string_view yymmdd, int days, int direction) {
+  int year = toInt(val(mid(yymmdd, 1, 2)));
+  int month = toInt(val(mid(yymmdd, 3, 2)));
+  long long d = toInt(val(mid(yymmdd, 5, 2))) + static_cast<long long>(direction) * days;
+  normalise(month, year);
+  while (d > daysInMonth(month, year)) {
+    d -= daysInMonth(month, year);
+    ++month;
+    normalise(month, year);
+  }
+  while (d < 1) {
+    --month;
+    normalise(month, year);
+    d += daysInMonth(month, year);
+  }
+  return twoDigits(year) + twoDigits(month) + twoDigits(static_cast<int>(d));
+}
+
+std::string displayDate(std::string_view mmddyy, int monthFirstDates) {
+  if (monthFirstDates != 0 || mmddyy.size() < 5) return std::string(mmddyy);
+  std::string out(mmddyy);
+  out.replace(0, 2, mmddyy.substr(3, 2));
+  out.replace(3, 2, mmddyy.substr(0, 2));
+  return out;
+}
+
+}  // namespace koral

@@ -1,0 +1,34 @@
+// Pictures of report lines: literal characters and fields filled from a list of values
+// (PRINT USING). Text fields "\  \", numeric fields of "#", "," and ".", "_" escapes.
+#pragma once
+
+#include <concepts>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace koral {
+
+// A value for a picture field: a text, or a number. A text given to a numeric field is
+// read as a decimal text ("-12.50"; anything that is not a number, such as "OVERFLOW",
+// prints as zero), so decimal totals print exactly.
+struct PictureValue {
+  PictureValue(std::string t) : isText(true), text(std::move(t)) {}
+  PictureValue(const char* t) : isText(true), text(t) {}
+  PictureValue(std::string_view t) : isText(true), text(t) {}
+  PictureValue(double x) : number(x) {}
+  template <std::integral T>
+  PictureValue(T x) : number(static_cast<double>(x)) {}
+
+  bool isText = false;
+  std::string text;
+  double number = 0;
+};
+
+// The formatted line. Fields take the values in order; the line stops where a field
+// comes up with no value left, and the picture starts again while values are left.
+// A number given to a text field raises RuntimeError 13; values for a picture without
+// fields raise 5.
+std::string formatPicture(std::string_view picture, const std::vector<PictureValue>& values);
+
+}  // namespace koral

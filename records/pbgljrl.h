@@ -1,0 +1,28 @@
+// The general-ledger journal record (PBGLJRL and its working copy PBGLJRLN): net amounts per
+// account, period, client, job and invoice, with the month-end accrual and reversal amounts.
+#pragma once
+
+#include "records/layout.h"
+#include "records/tiles.h"
+
+namespace koral::rec::pbgljrl {
+
+// clang-format off
+#define KORAL_REC_PBGLJRL_FIELDS(F) \
+  F(glAccount, 0, 7) \
+  F(glYear, 7, 2) \
+  F(glMonth, 9, 2) \
+  F(clientNo, 11, 4) \
+  F(jobNo, 15, 4) \
+  F(invoiceNo, 19, 5) \
+  F(glAmount, 24, 12) \
+  F(accrualAmount, 36, 12) \
+  F(reversalAmount, 48, 12)
+// clang-format on
+KORAL_FIELDS(fields, KORAL_REC_PBGLJRL_FIELDS)
+
+inline constexpr int length = 60;
+inline constexpr Layout layout{"PBGLJRL", length, fields};
+static_assert(tiles(fields, 0, length));
+
+}  // namespace koral::rec::pbgljrl

@@ -1,0 +1,52 @@
+// The output channel of reports: the printer "LPT1:" or a report file.
+// "LPT1:" is what KORAL_PRINTER names: a file path (appended to) or "|command", each
+// print job (open to close) piped to the command through /bin/sh -c. Default: the data
+// path + "LPT1.PRN". Failures raise RuntimeError with the run time's device numbers.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace koral::rt {
+
+// Options of the next print job, handed to a piped printer command as the environment
+// variables KORAL_COPIES, KORAL_FORM and KORAL_BANNER (never in the command text).
+struct PrintJobOptions {
+  bool set = false;  // false: none of the variables is passed
+  int copies = 1;
+  int form = 0;
+  bool banner = false;
+};
+void setPrintJobOptions(const PrintJobOptions& options);
+PrintJobOptions printJobOptions();
+
+class PrinterDevice {
+ public:
+  // "LPT1:". Test setting KORAL_PRINTER_FAULT="N@n": the n-th write raises error N once.
+  static std::unique_ptr<PrinterDevice> openPrinter(const std::string& dataPath);
+  // A file opened for output (emptied first).
+  static std::unique_ptr<PrinterDevice> openReportFile(const std::string& path);
+
+  void print(std::string_view text);      // no line end
+  void printLine(std::string_view text);  // then CR LF
+  // WIDTH: after every n characters of a line a CR LF is put in; 0 or 255 = no limit.
+  void setWidth(int n);
+  // Ends the print job; a piped command that failed raises error 25.
+  void close();
+  bool isOpen() const;
+  const std::string& target() const;
+
+  ~PrinterDevice();
+  PrinterDevice(const PrinterDevice&) = delete;
+  PrinterDevice& operator=(const PrinterDevice&) = delete;
+
+  struct Impl;
+
+ private:
+  explicit PrinterDevice(std::unique_ptr<Impl> impl);
+  void write(std::string_view bytes);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace koral::rt

@@ -1,0 +1,221 @@
+// The printer and report-file channel: targets, WIDTH breaking, print commands,
+// job options and injected faults.
+#include "runtime/printer_device.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "runtime/runtime_error.h"
+
+namespace koral::rt {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PrinterDeviceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("koral-printer-" + std::to_string(getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    unsetenv("KORAL_PRINTER");
+    unsetenv("KORAL_PRINTER_FAULT");
+    setPrintJobOptions({});
+  }
+  void TearDown() override {
+    unsetenv("KORAL_PRINTER");
+    unsetenv("KORAL_PRINTER_FAULT");
+    setPrintJobOptions({});
+    fs::remove_all(dir_);
+  }
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string dataPath() const { return dir_.string() + "/"; }
+  static std::string read(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  fs::path dir_;
+};
+
+int errorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const RuntimeError& e) {
+    return e.number;
+  }
+  return 0;
+}
+
+TEST_F(PrinterDeviceTest, DefaultPrinterIsAppendedFileInDataPath) {
+  for (int job = 1; job <= 2; ++job) {
+    auto printer = PrinterDevice::openPrinter(dataPath());
+    printer->print("job ");
+    printer->printLine(std::to_string(job));
+    printer->close();
+  }
+  EXPECT_EQ(read(path("LPT1.PRN")), "job 1\r\njob 2\r\n");
+}
+
+TEST_F(PrinterDeviceTest, PrinterFileNamedBySetting) {
+  setenv("KORAL_PRINTER", path("out.txt").c_str(), 1);
+  auto printer = PrinterDevice::openPrinter(dataPath());
+  printer->printLine("x");
+  printer->close();
+  EXPECT_EQ(read(path("out.txt")), "x\r\n");
+  EXPECT_FALSE(fs::exists(path("LPT1.PRN")));
+}
+
+TEST_F(PrinterDeviceTest, ReportFileIsEmptiedFirst) {
+  std::ofstream(path("REPORT.001")) << "old contents\n";
+  auto file = PrinterDevice::openReportFile(path("REPORT.001"));
+  file->printLine("new");
+  file->close();
+  EXPECT_EQ(read(path("REPORT.001")), "new\r\n");
+}
+
+TEST_F(PrinterDeviceTest, WidthBreaksLongLines) {
+  struct Case {
+    const char* label;
+    int width;
+    std::vector<std::string> prints;  // printLine each
+    std::string expected;
+  } cases[] = {
+      {"shorter", 5, {"abc"}, "abc\r\n"},
+      {"exactly the width", 5, {"abcde"}, "abcde\r\n"},
+      {"one over", 5, {"abcdef"}, "abcde\r\nf\r\n"},
+      {"twice over", 3, {"abcdefgh"}, "abc\r\ndef\r\ngh\r\n"},
+      {"column restarts per line", 3, {"ab", "cdef"}, "ab\r\ncde\r\nf\r\n"},
+      {"no limit", 0, {std::string(300, 'x')}, std::string(300, 'x') + "\r\n"},
+      {"255 is no limit", 255, {std::string(300, 'y')}, std::string(300, 'y') + "\r\n"},
+  };
+  for (const Case& c : cases) {
+    auto file = PrinterDevice::openReportFile(path("w.txt"));
+    file->setWidth(c.width);
+    for (const std::string& p : c.prints) file->printLine(p);
+    file->close();
+    EXPECT_EQ(read(path("w.txt")), c.expected) << c.label;
+  }
+}
+
+TEST_F(PrinterDeviceTest, WidthCountsAcrossPrintsOfOneLine) {
+  auto file = PrinterDevice::openReportFile(path("w.txt"));
+  file->setWidth(154);
+  std::string long1(100, 'a'), long2(100, 'b');
+  file->print(long1);
+  file->printLine(long2);
+  file->close();
+  EXPECT_EQ(read(path("w.txt")),
+            long1 + std::string(54, 'b') + "\r\n" + std::string(46, 'b') + "\r\n");
+}
+
+TEST_F(PrinterDeviceTest, PipedJobGoesToCommandWithJobOptions) {
+  std::string out = path("piped.txt");
+  setenv("KORAL_PRINTER",
+         ("|{ echo \"$KORAL_COPIES/$KORAL_FORM/$KORAL_BANNER\"; cat; } > '" + out + "'").c_str(),
+         1);
+  setPrintJobOptions({true, 3, 12, true});
+  auto printer = PrinterDevice::openPrinter(dataPath());
+  printer->printLine("line 1");
+  printer->close();
+  EXPECT_EQ(read(out), "3/12/Y\nline 1\r\n");
+}
+
+TEST_F(PrinterDeviceTest, PipedJobWithoutOptionsPassesNone) {
+  std::string out = path("piped.txt");
+  setenv("KORAL_COPIES", "9", 1);
+  setenv("KORAL_PRINTER",
+         ("|echo \"[${KORAL_COPIES-none}]\" > '" + out + "'; cat >/dev/null").c_str(), 1);
+  auto printer = PrinterDevice::openPrinter(dataPath());
+  printer->printLine("x");
+  printer->close();
+  unsetenv("KORAL_COPIES");
+  EXPECT_EQ(read(out), "[none]\n");
+}
+
+TEST_F(PrinterDeviceTest, FailingCommandIsDeviceFault) {
+  setenv("KORAL_PRINTER", "|cat >/dev/null; exit 3", 1);
+  auto printer = PrinterDevice::openPrinter(dataPath());
+  printer->printLine("x");
+  EXPECT_EQ(errorOf([&] { printer->close(); }), kDeviceFault);
+  EXPECT_FALSE(printer->isOpen());
+}
+
+TEST_F(PrinterDeviceTest, CommandThatStopsReadingIsDeviceFault) {
+  setenv("KORAL_PRINTER", "|exit 0", 1);
+  auto printer = PrinterDevice::openPrinter(dataPath());
+  std::string block(1 << 16, 'x');
+  int error = 0;
+  for (int i = 0; i < 64 && error == 0; ++i) error = errorOf([&] { printer->print(block); });
+  EXPECT_EQ(error, kDeviceFault);
+  EXPECT_EQ(errorOf([&] { printer->close(); }), 0);
+}
+
+TEST_F(PrinterDeviceTest, EmptyCommandIsDeviceFault) {
+  setenv("KORAL_PRINTER", "|", 1);
+  EXPECT_EQ(errorOf([&] { PrinterDevice::openPrinter(dataPath()); }), kDeviceFault);
+}
+
+TEST_F(PrinterDeviceTest, OpenFailuresCarryTheirNumbers) {
+  EXPECT_EQ(errorOf([&] { PrinterDevice::openReportFile(path("missing/REPORT.001")); }),
+            kPathNotFound);
+  EXPECT_EQ(errorOf([&] { PrinterDevice::openReportFile(dataPath()); }), kPathFileAccessError);
+  if (geteuid() != 0) {
+    fs::create_directories(path("locked"));
+    chmod(path("locked").c_str(), 0500);
+    EXPECT_EQ(errorOf([&] { PrinterDevice::openReportFile(path("locked/REPORT.001")); }),
+              kPermissionDenied);
+  }
+}
+
+TEST_F(PrinterDeviceTest, DiskFullOnWrite) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  setenv("KORAL_PRINTER", "/dev/full", 1);
+  auto printer = PrinterDevice::openPrinter(dataPath());
+  EXPECT_EQ(errorOf([&] { printer->printLine("x"); }), kDiskFull);
+}
+
+TEST_F(PrinterDeviceTest, FaultSettingFailsTheNthWriteOnce) {
+  setenv("KORAL_PRINTER_FAULT", "27@3", 1);
+  auto printer = PrinterDevice::openPrinter(dataPath());
+  printer->printLine("1");
+  printer->printLine("2");
+  EXPECT_EQ(errorOf([&] { printer->printLine("3"); }), kOutOfPaper);
+  printer->printLine("3");  // the repeat succeeds
+  printer->printLine("4");
+  printer->close();
+  EXPECT_EQ(read(path("LPT1.PRN")), "1\r\n2\r\n3\r\n4\r\n");
+}
+
+TEST_F(PrinterDeviceTest, FaultSettingNumbersAndMalformedSettings) {
+  for (const char* setting : {"24@1", "25@1"}) {
+    setenv("KORAL_PRINTER_FAULT", setting, 1);
+    auto printer = PrinterDevice::openPrinter(dataPath());
+    EXPECT_EQ(errorOf([&] { printer->print("x"); }), std::atoi(setting)) << setting;
+  }
+  for (const char* setting : {"27", "27@", "@5", "27@0", "x@1", "27@5x"}) {
+    setenv("KORAL_PRINTER_FAULT", setting, 1);
+    EXPECT_EQ(errorOf([&] { PrinterDevice::openPrinter(dataPath()); }), kIllegalFunctionCall)
+        << setting;
+  }
+}
+
+TEST_F(PrinterDeviceTest, ReportFileIgnoresFaultSetting) {
+  setenv("KORAL_PRINTER_FAULT", "27@1", 1);
+  auto file = PrinterDevice::openReportFile(path("REPORT.001"));
+  file->printLine("fine");
+  file->close();
+  EXPECT_EQ(read(path("REPORT.001")), "fine\r\n");
+}
+
+}  // namespace
+}  // namespace koral::rt
