@@ -30,12 +30,9 @@ bool findDataFile(const std::string& name, DataFile& out, std::string& error) {
     return false;
   }
   out.name = upper;
-  out.layout = found->layout;
-  out.keyed = found->keyed;
-  out.length = out.layout->length;
-  const rec::Layout& l = *out.layout;
-  out.lineEnd = !l.fields.empty() && std::string(l.fields.back().name) == "lineEnd" &&
-                l.fields.back().width == 2 && l.fields.back().offset + 2 == l.length;
+  out.layout = found;
+  out.keyed = !found->relative;
+  out.length = found->length;
   return true;
 }
 

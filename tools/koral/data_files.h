@@ -6,16 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "records/layout.h"
+#include "records/registry.h"
 
 namespace koral::tool {
 
 struct DataFile {
   std::string name;  // as named in the directory: "CLIENT", "PRPOST.DAT"
-  const rec::Layout* layout = nullptr;
+  const rec::FileLayout* layout = nullptr;
   bool keyed = true;
   int length = 0;
-  bool lineEnd = false;  // each record ends in its own CR LF
 };
 
 // Looks a file name up (case-insensitive); false with a message for an unknown or

@@ -37,7 +37,7 @@ bool liveSpec(const std::string& base, const DataFile& file, rt::CreateSpec& spe
 
 // Inserts the records into the scratch pair; the line of a refused record in error.
 bool fillScratch(const std::string& scratch, const std::vector<std::string>& records,
-                 const std::vector<size_t>& lineOf, std::string& error) {
+                 const std::vector<int>& lineOf, std::string& error) {
   int status = 0;
   auto f = rt::KeyedFile::open(scratch, rt::OpenMode::kSingleUser, status, error);
   if (!f) return false;
@@ -72,7 +72,7 @@ bool swapIn(const std::string& prefix, const std::string& scratch, const DataFil
 }
 
 bool loadKeyed(const std::string& prefix, const DataFile& file,
-               const std::vector<std::string>& records, const std::vector<size_t>& lineOf,
+               const std::vector<std::string>& records, const std::vector<int>& lineOf,
                bool replace, std::string& error) {
   std::string live = prefix + file.name;
   rt::CreateSpec spec;
@@ -119,18 +119,14 @@ int loadCommand(const LoadOptions& o) {
     complain("load: " + error);
     return 1;
   }
-  std::vector<std::string> records;
-  if (!parseRecords(file, text, o.raw, records, error)) {
+  ParsedRecords parsed;
+  if (!parseRecords(file, text, o.raw, parsed, error)) {
     complain("load " + file.name + ": " + error + "; nothing was loaded");
     return 1;
   }
-  // Physical line of each record, for messages about records refused on insert.
-  std::vector<size_t> lineOf;
-  std::vector<std::string> lines = splitLines(text);
-  for (size_t i = o.raw ? 0 : 1; i < lines.size(); ++i)
-    if (o.raw || !lines[i].empty()) lineOf.push_back(i + 1);
+  const std::vector<std::string>& records = parsed.records;
   std::string prefix = dirPrefix(o.dir);
-  bool ok = file.keyed ? loadKeyed(prefix, file, records, lineOf, o.replace, error)
+  bool ok = file.keyed ? loadKeyed(prefix, file, records, parsed.lines, o.replace, error)
                        : loadRelative(prefix, file, records, o.replace, error);
   if (!ok) {
     complain("load " + file.name + ": " + error + "; nothing was loaded");
