@@ -11,17 +11,16 @@
 
 #include "common/commonblock.h"
 #include "runtime/record_manager.h"
+#include "runtime/runtime_error.h"
 
 namespace koral {
 
 inline constexpr int16_t FALSE = 0;
 inline constexpr int16_t TRUE = -1;
 
-// An error number on its way to the program's error trap.
-struct ErrorNumber {
-  int number = 0;
-  std::string detail;
-};
+// An error number on its way to the program's error trap: the one exception type that
+// the run time, the record manager and the programs raise.
+using ErrorNumber = rt::RuntimeError;
 [[noreturn]] void raiseError(int number, std::string detail = {});
 
 struct Program {

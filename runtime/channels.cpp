@@ -1,6 +1,8 @@
 // The channel table shared by the record manager, relative files and report output.
 #include "runtime/channels.h"
 
+#include <cstddef>
+
 namespace koral::rt {
 
 std::vector<int16_t>& channelTable() {

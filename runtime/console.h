@@ -90,8 +90,9 @@ bool parseKeyScript(std::string_view script, std::vector<ScriptKey>& keys, std::
 std::string formatKeyScript(const std::vector<ScriptKey>& keys);
 
 // The console the environment asks for: headless when KORAL_KEYS is set or standard
-// input is not a terminal (keys from KORAL_KEYS, screen log in KORAL_SCREEN_LOG),
-// else the terminal. A malformed key script ends the process with status 2.
+// input is not a terminal (keys from KORAL_KEYS, screen log in KORAL_SCREEN_LOG: at
+// every wait for a key the 25 rows, trailing blanks trimmed, then 80 "="), else the
+// terminal. A malformed key script ends the process with status 2.
 std::unique_ptr<Console> makeConsoleFromEnvironment();
 // A headless console reading the given keys; logs the screen to screenLogPath when
 // it is not empty.

@@ -1,0 +1,160 @@
+// Scenario runs for the billing programs' tests: a data directory made by `koral init`,
+// fixtures loaded with `koral load`, programs run headless with `koral run` from a
+// program directory of their own (real programs linked in, others replaced by stubs that
+// end the run), and the results read back as files, dumps and common-block lines.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace koral::testing {
+
+inline std::string shellQuoted(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+inline std::string realBin() {
+  const char* b = std::getenv("KORAL_TEST_BIN");
+  return b ? b : "build/bin";
+}
+
+inline bool haveKoral() { return ::access((realBin() + "/koral").c_str(), X_OK) == 0; }
+
+#define KORAL_NEED_TOOL() \
+  if (!::koral::testing::haveKoral()) GTEST_SKIP() << "koral tool not built"
+
+struct RunResult {
+  int status = -1;
+  std::string out;
+  std::string chain;
+  std::map<std::string, std::string> fields;  // chainStep=..., runOptions=..., env300=...
+};
+
+class Scenario {
+ public:
+  // programs: linked from the build; stubs: programs that only note that they ran.
+  Scenario(const std::vector<std::string>& programs, const std::vector<std::string>& stubs) {
+    char templ[] = "/tmp/koral-scenario-XXXXXX";
+    root_ = ::mkdtemp(templ);
+    dir_ = root_ + "/data";
+    bin_ = root_ + "/bin";
+    ::mkdir(bin_.c_str(), 0755);
+    for (const auto& p : programs)
+      ::symlink((absolute(realBin()) + "/" + p).c_str(), (bin_ + "/" + p).c_str());
+    for (const auto& s : stubs) addStub(s);
+    if (!exists(bin_ + "/KORMENU")) addStub("KORMENU");
+  }
+  ~Scenario() { std::system(("rm -rf " + shellQuoted(root_)).c_str()); }
+
+  const std::string& dir() const { return dir_; }
+  std::string file(const std::string& name) const { return dir_ + "/" + name; }
+
+  int shell(const std::string& command, std::string* out = nullptr) const {
+    std::string full = command + " 2>&1";
+    std::FILE* f = ::popen(full.c_str(), "r");
+    std::string text;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    int rc = ::pclose(f);
+    if (out) *out = text;
+    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  }
+  std::string koral() const { return shellQuoted(realBin() + "/koral"); }
+
+  void init() const {
+    std::string out;
+    ASSERT_EQ(shell(koral() + " init " + shellQuoted(dir_), &out), 0) << out;
+  }
+  void load(const std::string& fileName, const std::string& csv, bool replace = true) const {
+    std::string src = root_ + "/load.csv";
+    std::ofstream(src, std::ios::binary) << csv;
+    std::string out;
+    ASSERT_EQ(shell(koral() + " load " + shellQuoted(dir_) + " " + fileName +
+                        (replace ? " --replace " : " ") + shellQuoted(src),
+                    &out),
+              0)
+        << out;
+  }
+  std::string dump(const std::string& fileName, bool raw = true) const {
+    std::string out;
+    shell(koral() + " dump " + shellQuoted(dir_) + " " + fileName + (raw ? " --raw" : ""), &out);
+    return out;
+  }
+  int check() const {
+    std::string out;
+    return shell(koral() + " check " + shellQuoted(dir_), &out);
+  }
+
+  // env: extra environment assignments (NAME=value), args: koral run options.
+  RunResult run(const std::string& program, const std::vector<std::string>& args,
+                const std::vector<std::string>& env = {}) const {
+    std::string cmd =
+        "env KORAL_BIN=" + shellQuoted(bin_) + " KORAL_SCREEN_LOG=" + shellQuoted(screenLog());
+    for (const auto& e : env) cmd += " " + shellQuoted(e);
+    cmd += " " + koral() + " run " + shellQuoted(dir_) + " " + program;
+    for (const auto& a : args) cmd += " " + shellQuoted(a);
+    RunResult r;
+    r.status = shell(cmd, &r.out);
+    std::istringstream lines(r.out);
+    std::string line;
+    while (std::getline(lines, line)) {
+      if (line.rfind("chain: ", 0) == 0) r.chain = line.substr(7);
+      if (line.rfind("env160=", 0) == 0) {
+        std::istringstream words(line);
+        std::string w;
+        while (words >> w) r.fields[w.substr(0, w.find('='))] = w.substr(w.find('=') + 1);
+        continue;
+      }
+      auto eq = line.find('=');
+      if (eq != std::string::npos && eq > 0 && line.find(' ') > eq)
+        r.fields[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return r;
+  }
+
+  std::string screenLog() const { return root_ + "/screen.log"; }
+  std::string screens() const { return read(screenLog()); }
+  void clearScreens() const { ::unlink(screenLog().c_str()); }
+
+  static std::string read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  static void write(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+  }
+  static bool exists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+  }
+
+ private:
+  static std::string absolute(const std::string& path) {
+    if (!path.empty() && path[0] == '/') return path;
+    char cwd[4096];
+    return std::string(::getcwd(cwd, sizeof cwd) ? cwd : ".") + "/" + path;
+  }
+  void addStub(const std::string& name) const {
+    std::string path = bin_ + "/" + name;
+    write(path, "#!/bin/sh\n[ -n \"$KORAL_CHAIN_LOG\" ] && echo " + name +
+                    " >> \"$KORAL_CHAIN_LOG\"\nexit 0\n");
+    ::chmod(path.c_str(), 0755);
+  }
+  std::string root_, dir_, bin_;
+};
+
+}  // namespace koral::testing

@@ -1,0 +1,155 @@
+// Journal line classification, column derivation and the period filter.
+#include "programs/monreports/journal_line.h"
+
+#include <cstdlib>
+
+#include "programs/monreports/decimal_text.h"
+#include "records/pbgljrl.h"
+
+namespace koral::journal {
+
+namespace rj = rec::pbgljrl;
+
+namespace {
+
+const std::string kNoMark = "  ";
+const std::string kCreditMark = "CR";
+const std::string kStartAmount = "0.0";
+
+}  // namespace
+
+JournalLine journalLineOf(const std::string& record) {
+  return {rec::get(record, rj::glAccount),     rec::get(record, rj::glYear),
+          rec::get(record, rj::glMonth),       rec::get(record, rj::clientNo),
+          rec::get(record, rj::jobNo),         rec::get(record, rj::invoiceNo),
+          rec::get(record, rj::glAmount),      rec::get(record, rj::accrualAmount),
+          rec::get(record, rj::reversalAmount)};
+}
+
+bool isAccrualMarker(const std::string& invoiceNo) { return invoiceNo == kAccrualMarker; }
+
+LineKind classifyLine(const JournalLine& line) {
+  LineKind kind = isAccrualMarker(line.invoiceNo) ? LineKind::kAccrual : LineKind::kBilling;
+  if (line.clientNo == "0000" && line.jobNo == "0000") kind = LineKind::kConversion;
+  return kind;
+}
+
+std::string lineLabel(const JournalLine& line) {
+  switch (classifyLine(line)) {
+    case LineKind::kAccrual:
+      return "ACCRUAL";
+    case LineKind::kConversion:
+      return "CONVERT";
+    case LineKind::kBilling:
+      break;
+  }
+  return line.invoiceNo;
+}
+
+std::string magnitude(const std::string& signedText) {
+  size_t minus = signedText.find('-');
+  return minus == std::string::npos ? signedText : signedText.substr(minus + 1);
+}
+
+bool isNegative(const std::string& signedText) {
+  size_t i = 0, n = signedText.size();
+  while (i < n && signedText[i] == ' ') ++i;
+  if (i == n || signedText[i] != '-') return false;
+  bool nonZero = false, digits = false;
+  for (++i; i < n && signedText[i] >= '0' && signedText[i] <= '9'; ++i) {
+    digits = true;
+    nonZero |= signedText[i] != '0';
+  }
+  if (i < n && signedText[i] == '.')
+    for (++i; i < n && signedText[i] >= '0' && signedText[i] <= '9'; ++i) {
+      digits = true;
+      nonZero |= signedText[i] != '0';
+    }
+  while (i < n && signedText[i] == ' ') ++i;
+  return i == n && digits && nonZero;  // anything else is not a number: zero
+}
+
+void addTo(std::string& total, const std::string& amount) {
+  decimalTextOp(amount, total, opAdd, 2);
+}
+
+std::string accrualTotalMark(const std::string& total) {
+  return total.find('-') == std::string::npos ? kCreditMark : kNoMark;
+}
+
+std::string reversalTotalMark(const std::string& total) {
+  return total.find('-') == std::string::npos ? kNoMark : kCreditMark;
+}
+
+namespace {
+
+bool isAccrualLike(LineKind kind, ReportSource source) {
+  if (source == ReportSource::kAccruals) return kind == LineKind::kAccrual;
+  return kind != LineKind::kBilling;
+}
+
+void deriveAccrualLike(const JournalLine& line, ReportSource source, LineColumns& c) {
+  // A positive (or zero) accrual is a credit, a positive reversal a debit.
+  if (isNegative(c.accrualSource)) {
+    c.debitText = magnitude(c.accrualSource);
+  } else {
+    c.creditText = magnitude(c.accrualSource);
+    c.accrualMark = kCreditMark;
+  }
+  if (isNegative(c.reversalSource)) {
+    addTo(c.creditText, magnitude(c.reversalSource));
+    c.reversalMark = kCreditMark;
+  } else {
+    addTo(c.debitText, magnitude(c.reversalSource));
+  }
+  if (c.kind == LineKind::kConversion && source != ReportSource::kAccruals) {
+    if (isNegative(line.glAmount))
+      addTo(c.creditText, magnitude(line.glAmount));
+    else
+      addTo(c.debitText, magnitude(line.glAmount));
+  }
+}
+
+}  // namespace
+
+LineColumns deriveColumns(const JournalLine& line, ReportSource source) {
+  LineColumns c;
+  c.kind = classifyLine(line);
+  if (source == ReportSource::kAccruals && isAccrualMarker(line.invoiceNo))
+    c.kind = LineKind::kAccrual;  // this report knows no conversion lines
+  c.accrualLike = isAccrualLike(c.kind, source);
+  c.label = lineLabel(line);
+  c.accrualMark = kNoMark;
+  c.reversalMark = kNoMark;
+  c.debitText = kStartAmount;
+  c.creditText = kStartAmount;
+  if (source == ReportSource::kAccountingOnOwn) {
+    c.accrualSource = "        0.00";
+    c.reversalSource = line.accrualAmount;
+  } else {
+    c.accrualSource = line.accrualAmount;
+    c.reversalSource = line.reversalAmount;
+  }
+  if (c.accrualLike) {
+    deriveAccrualLike(line, source, c);
+  } else if (isNegative(line.glAmount)) {
+    c.creditText = magnitude(line.glAmount);
+  } else {
+    c.debitText = magnitude(line.glAmount);
+  }
+  return c;
+}
+
+bool inPeriod(const JournalLine& line, const std::string& periodMonth,
+              const std::string& periodYear, YearForm form) {
+  if (line.glMonth != periodMonth) return false;
+  if (form == YearForm::kTwoDigit) {
+    std::string lastTwo = periodYear.size() >= 2 ? periodYear.substr(periodYear.size() - 2) : "";
+    return line.glYear == lastTwo;
+  }
+  int year = std::atoi(line.glYear.c_str());  // leading blanks, then digits
+  std::string century = year < 80 ? "20" : "19";
+  return century + line.glYear == periodYear;
+}
+
+}  // namespace koral::journal

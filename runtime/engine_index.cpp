@@ -1,0 +1,285 @@
+// LMDB environment and database handling for keyed-file indexes.
+#include "runtime/engine_index.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "runtime/engine_spec.h"
+
+namespace koral::rt::engine {
+namespace {
+
+constexpr const char* kMetaName = "meta";
+constexpr const char* kFreeName = "free";
+constexpr const char* kSpecKey = "spec";
+constexpr const char* kDirtyKey = "dirty";
+constexpr unsigned kEnvFlags = MDB_NOSUBDIR | MDB_NOTLS | MDB_NOMETASYNC | MDB_NORDAHEAD;
+constexpr int kMaxDbs = 96;
+constexpr size_t kMinMapSize = size_t{1} << 30;
+
+// LMDB's meta page as laid down by version 0.9: a 16-byte page header, then
+// magic, version, address, map size, two 48-byte database records, last page, txnid.
+constexpr size_t kPageHeader = 16;
+constexpr uint32_t kLmdbMagic = 0xBEEFC0DE;
+constexpr size_t kMetaPageSize = 24;  // offset of the free database's md_pad (page size)
+constexpr size_t kMetaLastPage = 120;
+constexpr size_t kMetaTxnId = 128;
+
+template <typename T>
+T readAt(const unsigned char* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+MDB_val valOf(const char* key) { return MDB_val{std::strlen(key), const_cast<char*>(key)}; }
+
+std::string mdbName(size_t key) { return "key" + std::to_string(key); }
+
+// Reads the meta page at offset; false when it is no LMDB meta page.
+bool readMetaPage(int fd, off_t offset, uint32_t& pageSize, uint64_t& lastPage,
+                  uint64_t& txnId) {
+  unsigned char page[kPageHeader + 136];
+  if (pread(fd, page, sizeof page, offset) != static_cast<ssize_t>(sizeof page)) return false;
+  const unsigned char* meta = page + kPageHeader;
+  if (readAt<uint32_t>(meta) != kLmdbMagic || readAt<uint32_t>(meta + 4) != 1) return false;
+  pageSize = readAt<uint32_t>(meta + kMetaPageSize);
+  lastPage = readAt<uint64_t>(meta + kMetaLastPage);
+  txnId = readAt<uint64_t>(meta + kMetaTxnId);
+  return pageSize >= 512 && (pageSize & (pageSize - 1)) == 0;
+}
+
+}  // namespace
+
+std::string lmdbText(int rc) { return mdb_strerror(rc); }
+
+std::string lockFileOf(const std::string& path) { return path + "-lock"; }
+
+void makeShareable(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && (st.st_mode & 060) != 060) {
+    chmod(path.c_str(), (st.st_mode & 07777) | 060);
+  }
+}
+
+size_t initialMapSize(uint64_t fileBytes) {
+  size_t size = kMinMapSize;
+  while (size < 4 * fileBytes) size *= 2;
+  return size;
+}
+
+int checkIndexFile(const std::string& path, std::string& error) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = path + ": " + std::strerror(errno);
+    return errno == ENOENT ? kFileNotFound : kIoError;
+  }
+  struct stat st;
+  uint32_t pageSize = 0, secondSize = 0;
+  uint64_t lastPage = 0, txnId = 0, secondLast = 0, secondTxn = 0;
+  bool ok = fstat(fd, &st) == 0 && readMetaPage(fd, 0, pageSize, lastPage, txnId);
+  if (ok && readMetaPage(fd, pageSize, secondSize, secondLast, secondTxn) &&
+      secondTxn > txnId) {
+    lastPage = secondLast;
+  }
+  ::close(fd);
+  if (!ok) {
+    error = path + " is not an index file";
+    return kNotAnIndex;
+  }
+  if (static_cast<uint64_t>(st.st_size) < (lastPage + 1) * pageSize) {
+    error = path + " is not an index file (truncated)";
+    return kNotAnIndex;
+  }
+  return kOk;
+}
+
+int openEnvironment(const std::string& path, bool create, size_t mapSize, MDB_env*& env) {
+  env = nullptr;
+  if (!create) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return ENOENT;
+  }
+  int rc = mdb_env_create(&env);
+  if (rc == 0) rc = mdb_env_set_maxdbs(env, kMaxDbs);
+  if (rc == 0) rc = mdb_env_set_mapsize(env, mapSize);
+  if (rc == 0) rc = mdb_env_open(env, path.c_str(), kEnvFlags, 0666);
+  if (rc != 0) {
+    if (env != nullptr) mdb_env_close(env);
+    env = nullptr;
+    return rc;
+  }
+  int dead = 0;
+  mdb_reader_check(env, &dead);
+  makeShareable(path);
+  makeShareable(lockFileOf(path));
+  return 0;
+}
+
+int openMeta(MDB_txn* txn, bool create, MDB_dbi& meta) {
+  return mdb_dbi_open(txn, kMetaName, create ? MDB_CREATE : 0, &meta);
+}
+
+int openDatabases(MDB_txn* txn, size_t keyCount, bool create, IndexDbs& dbs) {
+  unsigned flags = create ? MDB_CREATE : 0;
+  int rc = openMeta(txn, create, dbs.meta);
+  if (rc == 0) rc = mdb_dbi_open(txn, kFreeName, flags, &dbs.freeSlots);
+  dbs.keys.assign(keyCount, 0);
+  for (size_t k = 0; rc == 0 && k < keyCount; ++k) {
+    rc = mdb_dbi_open(txn, mdbName(k).c_str(), flags, &dbs.keys[k]);
+  }
+  return rc;
+}
+
+int readCreateSpec(MDB_txn* txn, MDB_dbi meta, CreateSpec& spec) {
+  MDB_val key = valOf(kSpecKey), value;
+  int rc = mdb_get(txn, meta, &key, &value);
+  if (rc != 0) return rc;
+  if (value.mv_size != spec.size()) return MDB_INCOMPATIBLE;
+  std::memcpy(spec.data(), value.mv_data, spec.size());
+  return 0;
+}
+
+int writeCreateSpec(MDB_txn* txn, MDB_dbi meta, const CreateSpec& spec) {
+  MDB_val key = valOf(kSpecKey), value{spec.size(), const_cast<uint8_t*>(spec.data())};
+  return mdb_put(txn, meta, &key, &value, 0);
+}
+
+bool readDirty(MDB_txn* txn, MDB_dbi meta) {
+  MDB_val key = valOf(kDirtyKey), value;
+  return mdb_get(txn, meta, &key, &value) == 0 && value.mv_size == 1 &&
+         *static_cast<char*>(value.mv_data) == 1;
+}
+
+int writeDirty(MDB_txn* txn, MDB_dbi meta, bool dirty) {
+  char flag = dirty ? 1 : 0;
+  MDB_val key = valOf(kDirtyKey), value{1, &flag};
+  return mdb_put(txn, meta, &key, &value, 0);
+}
+
+uint64_t entryCount(MDB_txn* txn, MDB_dbi dbi) {
+  MDB_stat st;
+  return mdb_stat(txn, dbi, &st) == 0 ? st.ms_entries : 0;
+}
+
+void appendRecordNumber(uint32_t recno, std::string& out) {
+  char be[4] = {static_cast<char>(recno >> 24), static_cast<char>(recno >> 16),
+                static_cast<char>(recno >> 8), static_cast<char>(recno)};
+  out.append(be, 4);
+}
+
+void makeIndexKey(const KeyDefinition& key, const char* record, uint32_t recno,
+                  std::string& out) {
+  out.clear();
+  appendKeyBytes(key, record, out);
+  appendRecordNumber(recno, out);
+}
+
+uint32_t recordNumberOf(const MDB_val& indexKey) {
+  const auto* p = static_cast<const unsigned char*>(indexKey.mv_data) + indexKey.mv_size - 4;
+  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+}
+
+int fillFromData(MDB_txn* txn, const IndexDbs& dbs, const FileSpec& spec, int datFd,
+                 uint64_t slots) {
+  int rc = mdb_drop(txn, dbs.freeSlots, 0);
+  for (size_t k = 0; rc == 0 && k < dbs.keys.size(); ++k) rc = mdb_drop(txn, dbs.keys[k], 0);
+  const size_t length = spec.recordLength;
+  const size_t perChunk = std::max<size_t>(1, (size_t{1} << 20) / length);
+  std::string chunk(perChunk * length, '\0'), key;
+  MDB_val empty{0, nullptr};
+  for (uint64_t first = 0; rc == 0 && first < slots; first += perChunk) {
+    size_t count = std::min<uint64_t>(perChunk, slots - first);
+    ssize_t got = pread(datFd, chunk.data(), count * length, static_cast<off_t>(first * length));
+    if (got != static_cast<ssize_t>(count * length)) return EIO;
+    for (size_t i = 0; rc == 0 && i < count; ++i) {
+      const char* record = chunk.data() + i * length;
+      auto recno = static_cast<uint32_t>(first + i + 1);
+      if (isFreeSlot(record, length)) {
+        key.clear();
+        appendRecordNumber(recno, key);
+        MDB_val k{key.size(), key.data()};
+        rc = mdb_put(txn, dbs.freeSlots, &k, &empty, MDB_APPEND);
+        continue;
+      }
+      for (size_t n = 0; rc == 0 && n < spec.keys.size(); ++n) {
+        makeIndexKey(spec.keys[n], record, recno, key);
+        MDB_val k{key.size(), key.data()};
+        rc = mdb_put(txn, dbs.keys[n], &k, &empty, 0);
+      }
+    }
+  }
+  return rc;
+}
+
+namespace {
+
+// One attempt at writing the whole index into env.
+int buildInto(MDB_env* env, const CreateSpec& raw, const FileSpec& spec, int datFd,
+              uint64_t slots, bool dirty) {
+  MDB_txn* txn = nullptr;
+  int rc = mdb_txn_begin(env, nullptr, 0, &txn);
+  if (rc != 0) return rc;
+  IndexDbs dbs;
+  rc = openDatabases(txn, spec.keys.size(), true, dbs);
+  if (rc == 0) rc = writeCreateSpec(txn, dbs.meta, raw);
+  if (rc == 0) rc = writeDirty(txn, dbs.meta, dirty);
+  if (rc == 0 && datFd >= 0) rc = fillFromData(txn, dbs, spec, datFd, slots);
+  if (rc != 0) {
+    mdb_txn_abort(txn);
+    return rc;
+  }
+  rc = mdb_txn_commit(txn);
+  if (rc == 0) rc = mdb_env_sync(env, 1);
+  return rc;
+}
+
+}  // namespace
+
+int buildIndexFile(const std::string& path, const CreateSpec& raw, const FileSpec& spec,
+                   int datFd, uint64_t slots, bool dirty, std::string& error) {
+  unlink(path.c_str());
+  size_t mapSize = initialMapSize(slots * spec.recordLength);
+  MDB_env* env = nullptr;
+  int rc = openEnvironment(path, true, mapSize, env);
+  while (rc == 0) {
+    rc = buildInto(env, raw, spec, datFd, slots, dirty);
+    if (rc != MDB_MAP_FULL) break;
+    mapSize *= 2;
+    rc = mdb_env_set_mapsize(env, mapSize);
+  }
+  if (env != nullptr) mdb_env_close(env);
+  unlink(lockFileOf(path).c_str());
+  if (rc != 0) {
+    error = path + ": cannot write the index: " + lmdbText(rc);
+    unlink(path.c_str());
+    return kIoError;
+  }
+  return kOk;
+}
+
+int markIndexFile(const std::string& path, bool dirty, std::string& error) {
+  MDB_env* env = nullptr;
+  int rc = openEnvironment(path, false, kMinMapSize, env);
+  MDB_txn* txn = nullptr;
+  if (rc == 0) rc = mdb_txn_begin(env, nullptr, 0, &txn);
+  MDB_dbi meta = 0;
+  if (rc == 0) rc = openMeta(txn, false, meta);
+  if (rc == 0) rc = writeDirty(txn, meta, dirty);
+  if (txn != nullptr) {
+    if (rc == 0) {
+      rc = mdb_txn_commit(txn);
+    } else {
+      mdb_txn_abort(txn);
+    }
+  }
+  if (rc == 0) rc = mdb_env_sync(env, 1);
+  if (env != nullptr) mdb_env_close(env);
+  if (rc != 0) error = path + ": " + lmdbText(rc);
+  return rc == 0 ? kOk : kIoError;
+}
+
+}  // namespace koral::rt::engine

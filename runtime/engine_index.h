@@ -1,0 +1,70 @@
+// The NAME.IDX side of a keyed file: an LMDB environment in one file with a meta
+// database (create specification, dirty marker), a free-slot database and one sorted
+// database per key. Index keys are the key bytes followed by the record number
+// big-endian with an empty value, so equal keys come back in record-number order.
+#pragma once
+
+#include <lmdb.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "runtime/keyed_engine.h"
+
+namespace koral::rt::engine {
+
+struct IndexDbs {
+  MDB_dbi meta = 0;
+  MDB_dbi freeSlots = 0;
+  std::vector<MDB_dbi> keys;
+};
+
+std::string lmdbText(int rc);
+
+// kOk when path holds an LMDB environment whose pages are all present, else
+// kFileNotFound or kNotAnIndex with error set. Only for files this process has not open.
+int checkIndexFile(const std::string& path, std::string& error);
+
+// Opens the environment of an index file, creating the file when create is set.
+int openEnvironment(const std::string& path, bool create, size_t mapSize, MDB_env*& env);
+
+// Opens the databases of an index holding keyCount keys (creating them when asked).
+int openDatabases(MDB_txn* txn, size_t keyCount, bool create, IndexDbs& dbs);
+int openMeta(MDB_txn* txn, bool create, MDB_dbi& meta);
+
+int readCreateSpec(MDB_txn* txn, MDB_dbi meta, CreateSpec& spec);
+int writeCreateSpec(MDB_txn* txn, MDB_dbi meta, const CreateSpec& spec);
+bool readDirty(MDB_txn* txn, MDB_dbi meta);
+int writeDirty(MDB_txn* txn, MDB_dbi meta, bool dirty);
+
+uint64_t entryCount(MDB_txn* txn, MDB_dbi dbi);
+
+// The index key of record recno under key: key bytes, then recno big-endian.
+void makeIndexKey(const KeyDefinition& key, const char* record, uint32_t recno, std::string& out);
+void appendRecordNumber(uint32_t recno, std::string& out);
+uint32_t recordNumberOf(const MDB_val& indexKey);
+
+// Empties the key and free-slot databases and fills them from the slots of the data
+// file (the .DAT is only read).
+int fillFromData(MDB_txn* txn, const IndexDbs& dbs, const FileSpec& spec, int datFd,
+                 uint64_t slots);
+
+// Writes a complete index file for the data file at path (dirty marker as given),
+// growing the map as needed. datFd < 0 or slots 0 gives an empty index.
+int buildIndexFile(const std::string& path, const CreateSpec& raw, const FileSpec& spec,
+                   int datFd, uint64_t slots, bool dirty, std::string& error);
+
+// Sets the dirty marker of a closed index file.
+int markIndexFile(const std::string& path, bool dirty, std::string& error);
+
+// A map size comfortably above what an index of this size needs.
+size_t initialMapSize(uint64_t fileBytes);
+
+// The LMDB lock file that sits beside an index file.
+std::string lockFileOf(const std::string& path);
+
+// Adds group read and write permission (files of shared data must be shareable).
+void makeShareable(const std::string& path);
+
+}  // namespace koral::rt::engine

@@ -1,0 +1,255 @@
+// Whole-pair operations of keyed files: create, rebuild of the index from the data,
+// the consistency check and the copy of a pair. New files are written under temporary
+// names and renamed into place.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "runtime/engine_index.h"
+#include "runtime/engine_pair.h"
+#include "runtime/engine_spec.h"
+#include "runtime/keyed_engine.h"
+
+namespace koral::rt {
+
+using engine::OpenPair;
+
+namespace {
+
+std::string tempName(const std::string& path) { return path + ".tmp" + std::to_string(getpid()); }
+
+int refuseOpen(const std::string& base, std::string& error) {
+  error = base + " is open in this process";
+  return kInvalidOperation;
+}
+
+// Creates path empty (group read/write), or fills it with the bytes of fromFd.
+int writeDataFile(const std::string& path, int fromFd, uint64_t bytes, std::string& error) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    error = path + ": " + std::strerror(errno);
+    return kIoError;
+  }
+  std::string buffer(size_t{1} << 20, '\0');
+  bool ok = true;
+  for (uint64_t done = 0; ok && done < bytes;) {
+    size_t want = std::min<uint64_t>(buffer.size(), bytes - done);
+    ssize_t got = pread(fromFd, buffer.data(), want, static_cast<off_t>(done));
+    ok = got > 0 && write(fd, buffer.data(), static_cast<size_t>(got)) == got;
+    done += got > 0 ? static_cast<uint64_t>(got) : 0;
+  }
+  ok = ok && fsync(fd) == 0;
+  ::close(fd);
+  if (!ok) {
+    error = path + ": cannot write the copy";
+    unlink(path.c_str());
+    return kIoError;
+  }
+  engine::makeShareable(path);
+  return kOk;
+}
+
+int renameInto(const std::string& from, const std::string& to, std::string& error) {
+  if (rename(from.c_str(), to.c_str()) == 0) return kOk;
+  error = to + ": " + std::strerror(errno);
+  unlink(from.c_str());
+  return kIoError;
+}
+
+// Installs a new index and data file: the index goes first marked dirty, so that a
+// crash between the renames leaves a pair whose index is rebuilt at open.
+int installPair(const std::string& base, const std::string& idxTemp, const std::string& datTemp,
+                std::string& error) {
+  int status = renameInto(idxTemp, base + ".IDX", error);
+  if (status == kOk) status = renameInto(datTemp, base + ".DAT", error);
+  if (status == kOk) status = engine::markIndexFile(base + ".IDX", false, error);
+  unlink(datTemp.c_str());
+  return status;
+}
+
+// The create specification stored in the index file at path.
+int storedSpec(const std::string& path, CreateSpec& spec, std::string& error) {
+  int status = engine::checkIndexFile(path, error);
+  if (status != kOk) return status;
+  MDB_env* env = nullptr;
+  int rc = engine::openEnvironment(path, false, engine::initialMapSize(0), env);
+  MDB_txn* txn = nullptr;
+  if (rc == 0) rc = mdb_txn_begin(env, nullptr, MDB_RDONLY, &txn);
+  MDB_dbi meta = 0;
+  if (rc == 0) rc = engine::openMeta(txn, false, meta);
+  if (rc == 0) rc = engine::readCreateSpec(txn, meta, spec);
+  if (txn != nullptr) mdb_txn_abort(txn);
+  if (env != nullptr) mdb_env_close(env);
+  if (rc == 0) return kOk;
+  error = path + " holds no create specification: " + engine::lmdbText(rc);
+  return kNotAnIndex;
+}
+
+std::string slotText(uint64_t slot) { return "record " + std::to_string(slot); }
+
+// Every slot of the data must be indexed exactly as its bytes say.
+int checkSlots(OpenPair& pair, MDB_txn* txn, uint64_t slots, std::string& error) {
+  const FileSpec& spec = pair.spec();
+  const engine::IndexDbs& dbs = pair.dbs();
+  uint64_t used = 0;
+  std::string record, key;
+  for (uint64_t n = 1; n <= slots; ++n) {
+    if (pair.readRaw(static_cast<uint32_t>(n), record) != kOk) {
+      error = pair.datPath() + ": cannot read " + slotText(n);
+      return kIoError;
+    }
+    MDB_val k, v;
+    if (engine::isFreeSlot(record.data(), record.size())) {
+      key.clear();
+      engine::appendRecordNumber(static_cast<uint32_t>(n), key);
+      k = MDB_val{key.size(), key.data()};
+      if (mdb_get(txn, dbs.freeSlots, &k, &v) != 0) {
+        error = pair.idxPath() + ": free " + slotText(n) + " is not in the free list";
+        return kIoError;
+      }
+      continue;
+    }
+    ++used;
+    for (size_t i = 0; i < spec.keys.size(); ++i) {
+      engine::makeIndexKey(spec.keys[i], record.data(), static_cast<uint32_t>(n), key);
+      k = MDB_val{key.size(), key.data()};
+      if (mdb_get(txn, dbs.keys[i], &k, &v) != 0) {
+        error = pair.idxPath() + ": " + slotText(n) + " is missing under key " + std::to_string(i);
+        return kIoError;
+      }
+    }
+  }
+  for (size_t i = 0; i < spec.keys.size(); ++i) {
+    if (engine::entryCount(txn, dbs.keys[i]) != used) {
+      error = pair.idxPath() + ": key " + std::to_string(i) + " holds entries for no record";
+      return kIoError;
+    }
+  }
+  if (engine::entryCount(txn, dbs.freeSlots) != slots - used) {
+    error = pair.idxPath() + ": the free list names slots that are not free";
+    return kIoError;
+  }
+  return kOk;
+}
+
+}  // namespace
+
+int KeyedFile::create(const std::string& base, const CreateSpec& raw, std::string& error) {
+  FileSpec spec;
+  std::string why;
+  if (!FileSpec::decode(raw, spec, why)) {
+    error = base + ": " + why;
+    return kBadCreateSpec;
+  }
+  if (OpenPair::isOpen(base)) return refuseOpen(base, error);
+  const std::string idxTemp = tempName(base + ".IDX"), datTemp = tempName(base + ".DAT");
+  int status = writeDataFile(datTemp, -1, 0, error);
+  if (status == kOk) status = engine::buildIndexFile(idxTemp, raw, spec, -1, 0, true, error);
+  if (status != kOk) {
+    unlink(datTemp.c_str());
+    return status;
+  }
+  return installPair(base, idxTemp, datTemp, error);
+}
+
+int KeyedFile::rebuildIndex(const std::string& base, const CreateSpec* given, std::string& error) {
+  if (OpenPair::isOpen(base)) return refuseOpen(base, error);
+  const std::string dat = base + ".DAT", idx = base + ".IDX";
+  struct stat st;
+  if (stat(dat.c_str(), &st) != 0) {
+    error = dat + " not found";
+    return kFileNotFound;
+  }
+  CreateSpec raw{};
+  if (given != nullptr) {
+    raw = *given;
+  } else if (stat(idx.c_str(), &st) != 0) {
+    error = idx + " not found: the create specification must be given";
+    return kFileNotFound;
+  } else if (int status = storedSpec(idx, raw, error); status != kOk) {
+    error += "; the create specification must be given";
+    return status;
+  }
+  FileSpec spec;
+  std::string why;
+  if (!FileSpec::decode(raw, spec, why)) {
+    error = base + ": " + why;
+    return kBadCreateSpec;
+  }
+  int fd = ::open(dat.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 || fstat(fd, &st) != 0) {
+    error = dat + ": " + std::strerror(errno);
+    if (fd >= 0) ::close(fd);
+    return kIoError;
+  }
+  uint64_t bytes = static_cast<uint64_t>(st.st_size);
+  int status = kOk;
+  if (bytes % spec.recordLength != 0) {
+    error = dat + ": size " + std::to_string(bytes) + " is not a multiple of the record length " +
+            std::to_string(spec.recordLength);
+    status = kBadRecordLength;
+  }
+  const std::string temp = tempName(idx);
+  if (status == kOk) {
+    status = engine::buildIndexFile(temp, raw, spec, fd, bytes / spec.recordLength, false, error);
+  }
+  ::close(fd);
+  return status == kOk ? renameInto(temp, idx, error) : status;
+}
+
+int KeyedFile::check(const std::string& base, std::string& error) {
+  int status = kOk;
+  auto pair = OpenPair::acquire(base, nullptr, status, error);
+  if (!pair) return status;
+  if (pair->flush() != kOk) {
+    error = base + ": cannot flush";
+    return kIoError;
+  }
+  const uint64_t bytes = pair->dataBytes(), length = pair->spec().recordLength;
+  if (bytes % length != 0) {
+    error = pair->datPath() + ": size " + std::to_string(bytes) +
+            " is not a multiple of the record length " + std::to_string(length);
+    return kBadRecordLength;
+  }
+  return pair->read([&](MDB_txn* txn) {
+    if (pair->slotCount(txn) != bytes / length) {
+      error = pair->idxPath() + ": indexes " + std::to_string(pair->slotCount(txn)) +
+              " slots, the data holds " + std::to_string(bytes / length);
+      return int{kIoError};
+    }
+    return checkSlots(*pair, txn, bytes / length, error);
+  });
+}
+
+int KeyedFile::copyPair(const std::string& from, const std::string& to, std::string& error) {
+  if (OpenPair::isOpen(to)) return refuseOpen(to, error);
+  int status = kOk;
+  auto pair = OpenPair::acquire(from, nullptr, status, error);
+  if (!pair) return status;
+  if (pair->flush() != kOk) {
+    error = from + ": cannot flush";
+    return kIoError;
+  }
+  const uint64_t bytes = pair->dataBytes(), length = pair->spec().recordLength;
+  if (bytes % length != 0) {
+    error = pair->datPath() + ": size is not a multiple of the record length";
+    return kBadRecordLength;
+  }
+  const std::string datTemp = tempName(to + ".DAT"), idxTemp = tempName(to + ".IDX");
+  status = writeDataFile(datTemp, pair->datFd(), bytes, error);
+  if (status != kOk) return status;
+  int fd = ::open(datTemp.c_str(), O_RDONLY | O_CLOEXEC);
+  status = fd < 0 ? kIoError
+                  : engine::buildIndexFile(idxTemp, pair->rawSpec(), pair->spec(), fd,
+                                           bytes / length, true, error);
+  if (fd >= 0) ::close(fd);
+  if (status != kOk) {
+    unlink(datTemp.c_str());
+    return status;
+  }
+  return installPair(to, idxTemp, datTemp, error);
+}
+
+}  // namespace koral::rt

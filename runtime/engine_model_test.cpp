@@ -1,0 +1,195 @@
+// The keyed-file engine against a plain model: the same seeded random operations on
+// both, every result compared.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <set>
+
+#include "runtime/engine_test_util.h"
+#include "runtime/keyed_engine.h"
+
+namespace koral::rt {
+namespace {
+
+using testing::recordOf;
+
+// Records by number plus, per key, the ordered set of (key bytes, record number).
+class Model {
+ public:
+  explicit Model(const FileSpec& spec) : spec_(spec), order_(spec.keys.size()) {}
+
+  int insert(const std::string& r) {
+    if (clash(r, 0)) return kDuplicateKey;
+    uint32_t n = free_.empty() ? ++slots_ : *free_.begin();
+    free_.erase(n);
+    put(n, r);
+    return kOk;
+  }
+  int update(const std::string& r) {
+    if (!hasCurrent) return kNoCurrentRecord;
+    if (clash(r, current)) return kDuplicateKey;
+    drop(current);
+    put(current, r);
+    return kOk;
+  }
+  int remove() {
+    if (!hasCurrent) return kNoCurrentRecord;
+    position = records_[current];
+    drop(current);
+    free_.insert(current);
+    hasCurrent = false;
+    return kOk;
+  }
+  int equal(int k, const std::string& src, std::string& out, bool orGreater) {
+    auto it = order_[k].lower_bound({key(k, src), 0});
+    if (it == order_[k].end()) return orGreater ? kEndOfFile : kKeyNotFound;
+    if (!orGreater && it->first != key(k, src)) return kKeyNotFound;
+    return take(it->second, out);
+  }
+  int first(int k, bool last, std::string& out) {
+    if (order_[k].empty()) return kEndOfFile;
+    return take(last ? order_[k].rbegin()->second : order_[k].begin()->second, out);
+  }
+  int next(int k, bool forward, std::string& out) {
+    if (position.empty()) return kNoCurrentRecord;
+    std::pair<std::string, uint32_t> at{key(k, position), current};
+    const auto& o = order_[k];
+    if (forward) {
+      auto it = o.upper_bound(at);
+      return it == o.end() ? kEndOfFile : take(it->second, out);
+    }
+    auto it = o.lower_bound(at);
+    return it == o.begin() ? kEndOfFile : take(std::prev(it)->second, out);
+  }
+  int direct(uint32_t n, std::string& out) {
+    return records_.count(n) ? take(n, out) : kKeyNotFound;
+  }
+  size_t size() const { return records_.size(); }
+  uint32_t slots() const { return slots_; }
+
+  bool hasCurrent = false;
+  uint32_t current = 0;
+  std::string position;
+
+ private:
+  std::string key(int k, const std::string& r) const {
+    std::string out;
+    for (const KeySegment& s : spec_.keys[k].segments) out += r.substr(s.position - 1, s.length);
+    return out;
+  }
+  bool clash(const std::string& r, uint32_t self) const {
+    if (!spec_.key0Unique) return false;
+    for (auto it = order_[0].lower_bound({key(0, r), 0}); it != order_[0].end() && it->first == key(0, r); ++it)
+      if (it->second != self) return true;
+    return false;
+  }
+  void put(uint32_t n, const std::string& r) {
+    records_[n] = r;
+    for (size_t k = 0; k < order_.size(); ++k) order_[k].insert({key(static_cast<int>(k), r), n});
+    hasCurrent = true;
+    current = n;
+    position = r;
+  }
+  void drop(uint32_t n) {
+    for (size_t k = 0; k < order_.size(); ++k) order_[k].erase({key(static_cast<int>(k), records_[n]), n});
+    records_.erase(n);
+  }
+  int take(uint32_t n, std::string& out) {
+    out = records_[n];
+    hasCurrent = true;
+    current = n;
+    position = out;
+    return kOk;
+  }
+
+  FileSpec spec_;
+  std::vector<std::set<std::pair<std::string, uint32_t>>> order_;
+  std::map<uint32_t, std::string> records_;
+  std::set<uint32_t> free_;
+  uint32_t slots_ = 0;
+};
+
+// A record whose key bytes come from a small alphabet, so keys collide often.
+std::string randomRecord(std::mt19937& rng) {
+  std::string r(32, ' ');
+  for (size_t i = 0; i < r.size(); ++i) r[i] = i < 12 ? "ab"[rng() % 2] : "abc"[rng() % 3];
+  return r;
+}
+
+struct ModelCase {
+  const char* label;
+  bool unique;
+  OpenMode mode;
+  int operations;
+};
+
+class EngineModel : public ::testing::TestWithParam<ModelCase> {};
+
+TEST_P(EngineModel, MatchesTheModel) {
+  const ModelCase& c = GetParam();
+  testing::ScratchDir dir;
+  const FileSpec spec = testing::twoKeySpec(c.unique);
+  std::string error;
+  ASSERT_EQ(KeyedFile::create(dir.base("M"), encodeSpec(spec), error), kOk) << error;
+  auto file = testing::openOrDie(dir.base("M"), c.mode);
+  Model model(spec);
+  std::mt19937 rng(1234);
+  for (int i = 0; i < c.operations; ++i) {
+    const int op = static_cast<int>(rng() % 13), key = static_cast<int>(rng() % 2);
+    std::string src = randomRecord(rng), got, want, pos;
+    int a = 0, b = 0;
+    switch (op) {
+      case 0: case 1: a = file->insert(src); b = model.insert(src); break;
+      case 2: a = file->update(src); b = model.update(src); break;
+      case 3: a = file->remove(); b = model.remove(); break;
+      case 4: a = file->getEqual(key, src, got); b = model.equal(key, src, want, false); break;
+      case 5: a = file->getGreaterOrEqual(key, src, got); b = model.equal(key, src, want, true); break;
+      case 6: a = file->getFirst(key, got); b = model.first(key, false, want); break;
+      case 7: a = file->getLast(key, got); b = model.first(key, true, want); break;
+      case 8: case 9: a = file->getNext(key, got); b = model.next(key, true, want); break;
+      case 10: a = file->getPrevious(key, got); b = model.next(key, false, want); break;
+      case 11: {
+        uint32_t n = static_cast<uint32_t>(rng() % (model.slots() + 2));
+        a = file->getDirect(testing::keyedPosition(n), got);
+        b = model.direct(n, want);
+        break;
+      }
+      default:
+        a = file->getPosition(pos);
+        b = model.hasCurrent ? kOk : kNoCurrentRecord;
+        if (a == kOk) {
+          EXPECT_EQ(pos, testing::keyedPosition(model.current)) << i;
+        }
+        break;
+    }
+    ASSERT_EQ(a, b) << c.label << " operation " << i << " op " << op;
+    if (a == kOk) {
+      ASSERT_EQ(got, want) << c.label << " operation " << i << " op " << op;
+    }
+    if (i % 500 == 499) {
+      ASSERT_EQ(file->recordCount(), model.size()) << i;
+      if (i % 1000 == 999) {  // reopen: the position is lost, the records are not
+        file.reset();
+        ASSERT_EQ(KeyedFile::check(dir.base("M"), error), kOk) << error;
+        file = testing::openOrDie(dir.base("M"), c.mode);
+        model.hasCurrent = false;
+        model.position.clear();
+      }
+    }
+  }
+  file.reset();
+  EXPECT_EQ(KeyedFile::check(dir.base("M"), error), kOk) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, EngineModel,
+    ::testing::Values(ModelCase{"unique single-user", true, OpenMode::kSingleUser, 6000},
+                      ModelCase{"duplicates single-user", false, OpenMode::kSingleUser, 6000},
+                      ModelCase{"unique shared", true, OpenMode::kShared, 2500},
+                      ModelCase{"duplicates shared", false, OpenMode::kShared, 2500}),
+    [](const auto& info) { return std::string(info.param.unique ? "Unique" : "Duplicates") +
+                                  (info.param.mode == OpenMode::kShared ? "Shared" : "SingleUser"); });
+
+}  // namespace
+}  // namespace koral::rt

@@ -1,0 +1,436 @@
+// Open keyed-file pairs: registry, transactions, writer sessions and recovery.
+#include "runtime/engine_pair.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cassert>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "runtime/engine_spec.h"
+
+namespace koral::rt::engine {
+namespace {
+
+// Byte ranges of the .DAT far beyond any record: writers hold kWriterRange shared
+// for their whole session; an opener holds kOpenRange while it tests for writers.
+constexpr off_t kWriterRange = off_t{1} << 62;
+constexpr off_t kOpenRange = kWriterRange + 1;
+constexpr int kBatchOps = 100000;
+constexpr int kReadRefresh = 10000;
+constexpr int kReadAttempts = 1000;
+
+using PairId = std::pair<dev_t, ino_t>;
+
+std::recursive_mutex& registryMutex() {
+  static std::recursive_mutex m;
+  return m;
+}
+std::map<PairId, std::weak_ptr<OpenPair>>& registry() {
+  static std::map<PairId, std::weak_ptr<OpenPair>> r;
+  return r;
+}
+
+bool lockRange(int fd, short type, off_t start, off_t length, bool wait) {
+  struct flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = start;
+  fl.l_len = length;
+  while (fcntl(fd, wait ? F_SETLKW : F_SETLK, &fl) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
+void unlockRange(int fd, off_t start, off_t length) { lockRange(fd, F_UNLCK, start, length, false); }
+
+bool identify(const std::string& path, PairId& id) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return false;
+  id = {st.st_dev, st.st_ino};
+  return true;
+}
+
+}  // namespace
+
+bool OpenPair::isOpen(const std::string& base) {
+  PairId id;
+  if (!identify(base + ".DAT", id)) return false;
+  std::lock_guard<std::recursive_mutex> lock(registryMutex());
+  auto it = registry().find(id);
+  return it != registry().end() && !it->second.expired();
+}
+
+std::shared_ptr<OpenPair> OpenPair::acquire(const std::string& base, const OpenMode* mode,
+                                            int& status, std::string& error) {
+  std::lock_guard<std::recursive_mutex> lock(registryMutex());
+  PairId id;
+  struct stat st;
+  if (!identify(base + ".DAT", id) || stat((base + ".IDX").c_str(), &st) != 0) {
+    bool dat = identify(base + ".DAT", id);
+    error = base + (dat ? ".IDX" : ".DAT") + " not found";
+    status = kFileNotFound;
+    return nullptr;
+  }
+  auto it = registry().find(id);
+  if (it != registry().end()) {
+    if (auto open = it->second.lock()) {
+      if (mode != nullptr && *mode != open->mode_) {
+        error = base + " is already open in the other mode";
+        status = kInvalidOperation;
+        return nullptr;
+      }
+      status = kOk;
+      return open;
+    }
+  }
+  std::shared_ptr<OpenPair> pair(new OpenPair);
+  pair->id_ = id;
+  status = pair->open(base, mode ? *mode : OpenMode::kShared, mode != nullptr, error);
+  if (status != kOk) return nullptr;
+  registry()[id] = pair;
+  pair->registered_ = true;
+  return pair;
+}
+
+int OpenPair::open(const std::string& base, OpenMode mode, bool recover, std::string& error) {
+  datPath_ = base + ".DAT";
+  idxPath_ = base + ".IDX";
+  mode_ = mode;
+  int status = checkIndexFile(idxPath_, error);
+  if (status != kOk) return status;
+  struct stat st;
+  stat(idxPath_.c_str(), &st);
+  int rc = openEnvironment(idxPath_, false, initialMapSize(st.st_size), env_);
+  if (rc != 0) {
+    error = idxPath_ + " is not an index file: " + lmdbText(rc);
+    return rc == ENOENT ? kFileNotFound : kNotAnIndex;
+  }
+  MDB_txn* txn = nullptr;
+  rc = beginTxn(false, txn);
+  MDB_dbi meta = 0;
+  if (rc == 0) rc = openMeta(txn, false, meta);
+  if (rc == 0) rc = readCreateSpec(txn, meta, raw_);
+  std::string why;
+  bool decoded = rc == 0 && FileSpec::decode(raw_, spec_, why);
+  if (decoded) rc = openDatabases(txn, spec_.keys.size(), false, dbs_);
+  if (txn != nullptr && rc == 0 && decoded) {
+    rc = mdb_txn_commit(txn);  // keeps the database handles for the environment
+  } else if (txn != nullptr) {
+    mdb_txn_abort(txn);
+  }
+  if (!decoded || rc != 0) {
+    error = idxPath_ + " is not an index file: " + (decoded || why.empty() ? lmdbText(rc) : why);
+    return kNotAnIndex;
+  }
+  datFd_ = ::open(datPath_.c_str(), O_RDWR | O_CLOEXEC);
+  if (datFd_ < 0) {
+    error = datPath_ + ": " + std::strerror(errno);
+    return errno == ENOENT ? kFileNotFound : kIoError;
+  }
+  return recover ? recoverAtOpen(error) : kOk;
+}
+
+// With no writer alive, an index left dirty or out of step with the data is rebuilt.
+int OpenPair::recoverAtOpen(std::string& error) {
+  lockRange(datFd_, F_WRLCK, kOpenRange, 1, true);
+  int status = kOk;
+  if (lockRange(datFd_, F_WRLCK, kWriterRange, 1, false)) {
+    uint64_t bytes = dataBytes();
+    if (bytes % spec_.recordLength != 0) {
+      error = datPath_ + ": size " + std::to_string(bytes) + " is not a multiple of the record length " +
+              std::to_string(spec_.recordLength);
+      status = kBadRecordLength;
+    } else {
+      MDB_txn* txn = nullptr;
+      bool stale = true;
+      if (beginTxn(false, txn) == 0) {
+        stale = readDirty(txn, dbs_.meta) || slotCount(txn) != bytes / spec_.recordLength;
+        mdb_txn_abort(txn);
+      }
+      if (stale && rebuildInPlace(true) != 0) {
+        error = idxPath_ + ": cannot rebuild the index";
+        status = kIoError;
+      }
+    }
+    unlockRange(datFd_, kWriterRange, 1);
+  }
+  unlockRange(datFd_, kOpenRange, 1);
+  return status;
+}
+
+OpenPair::~OpenPair() {
+  {
+    std::lock_guard<std::recursive_mutex> lock(registryMutex());
+    auto it = registry().find(id_);
+    if (registered_ && it != registry().end() && it->second.expired()) registry().erase(it);
+  }
+  if (writing_) endWriting();
+  dropTxn();
+  if (env_ != nullptr) mdb_env_close(env_);
+  if (datFd_ >= 0) ::close(datFd_);
+}
+
+int OpenPair::beginTxn(bool write, MDB_txn*& txn) {
+  int rc = mdb_txn_begin(env_, nullptr, write ? 0 : MDB_RDONLY, &txn);
+  if (rc == MDB_MAP_RESIZED) {
+    mdb_env_set_mapsize(env_, 0);
+    rc = mdb_txn_begin(env_, nullptr, write ? 0 : MDB_RDONLY, &txn);
+  }
+  if (rc != 0) txn = nullptr;
+  return rc;
+}
+
+void OpenPair::dropTxn() {
+  if (txn_ == nullptr) return;
+  if (txnWrite_) {
+    commitBatch();
+  } else {
+    mdb_txn_abort(txn_);
+    txn_ = nullptr;
+  }
+}
+
+int OpenPair::ensureTxn(bool write) {
+  if (txn_ != nullptr && (txnWrite_ || !write) && (txnWrite_ || reads_ < kReadRefresh)) return 0;
+  dropTxn();
+  reads_ = 0;
+  int rc = beginTxn(write, txn_);
+  txnWrite_ = write && rc == 0;
+  return rc;
+}
+
+int OpenPair::commitBatch() {
+  int rc = mdb_txn_commit(txn_);
+  txn_ = nullptr;
+  txnWrite_ = false;
+  pending_ = 0;
+  if (rc != 0) rc = rebuildInPlace(false);
+  return rc;
+}
+
+int OpenPair::read(const ReadBody& body) {
+  for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
+    MDB_txn* txn = nullptr;
+    int rc = mode_ == OpenMode::kShared ? beginTxn(false, txn) : ensureTxn(false);
+    if (rc != 0) return kIoError;
+    if (mode_ == OpenMode::kSingleUser) {
+      txn = txn_;
+      ++reads_;
+    }
+    int status = body(txn);
+    if (mode_ == OpenMode::kShared) mdb_txn_abort(txn);
+    if (status != kRetry) return status;
+    if (mode_ == OpenMode::kSingleUser) {
+      if (attempt >= 2) return kIoError;
+      dropTxn();
+    }
+  }
+  return kIoError;
+}
+
+int OpenPair::write(const WriteBody& body) {
+  if (beginWriting() != 0) return kIoError;
+  const bool shared = mode_ == OpenMode::kShared;
+  for (;;) {
+    MDB_txn* txn = nullptr;
+    int rc = shared ? beginTxn(true, txn) : ensureTxn(true);
+    if (rc != 0) return kIoError;
+    if (!shared) txn = txn_;
+    WriteStep step;
+    step.txn = txn;
+    int status = body(step);
+    bool spoiled = step.mdbError != 0 || (step.touched && status != kOk);
+    if (!spoiled) {
+      if (shared && status == kOk) {
+        step.mdbError = mdb_txn_commit(txn);
+        spoiled = step.mdbError != 0;
+      } else if (shared) {
+        mdb_txn_abort(txn);
+      } else if (status == kOk && ++pending_ >= kBatchOps && commitBatch() != 0) {
+        status = kIoError;
+      }
+    } else {
+      mdb_txn_abort(txn);
+    }
+    if (!shared && spoiled) txn_ = nullptr;
+    if (!spoiled) {
+      releaseRecordLocks();
+      return status;
+    }
+    bool retry = false;
+    rc = recover(step, retry);
+    releaseRecordLocks();
+    if (rc != 0) return kIoError;
+    if (!retry) return step.dataWritten || status != kOk ? status : kIoError;
+  }
+}
+
+// After a failed write step (its transaction gone): grows a full map and rebuilds the
+// index when the data may be ahead of it. retry: the step may simply run again.
+int OpenPair::recover(WriteStep& step, bool& retry) {
+  bool hadPending = pending_ > 0;
+  pending_ = 0;
+  txnWrite_ = false;
+  if (step.mdbError == MDB_MAP_FULL) growMap();
+  retry = step.mdbError == MDB_MAP_FULL && !step.dataWritten;
+  if (hadPending || step.dataWritten) return rebuildInPlace(false);
+  return 0;
+}
+
+void OpenPair::growMap() {
+  MDB_envinfo info;
+  mdb_env_info(env_, &info);
+  mdb_env_set_mapsize(env_, info.me_mapsize * 2);
+}
+
+int OpenPair::rebuildInPlace(bool clean) {
+  for (;;) {
+    MDB_txn* txn = nullptr;
+    int rc = beginTxn(true, txn);
+    if (rc != 0) return rc;
+    rc = fillFromData(txn, dbs_, spec_, datFd_, dataBytes() / spec_.recordLength);
+    if (rc == 0 && clean) rc = writeDirty(txn, dbs_.meta, false);
+    if (rc == 0) {
+      rc = mdb_txn_commit(txn);
+    } else {
+      mdb_txn_abort(txn);
+    }
+    if (rc == MDB_MAP_FULL) {
+      growMap();
+      continue;
+    }
+    if (rc == 0) rc = mdb_env_sync(env_, 1);
+    return rc;
+  }
+}
+
+int OpenPair::flush() {
+  if (txn_ != nullptr && txnWrite_ && commitBatch() != 0) return kIoError;
+  if (!writing_) return kOk;
+  if (fdatasync(datFd_) != 0 || mdb_env_sync(env_, 1) != 0) return kIoError;
+  return kOk;
+}
+
+// The first write of a session: hold the writer lock and mark the index dirty.
+int OpenPair::beginWriting() {
+  if (writing_) return 0;
+  if (txn_ != nullptr) dropTxn();
+  if (!lockRange(datFd_, F_RDLCK, kWriterRange, 1, true)) return -1;
+  MDB_txn* txn = nullptr;
+  int rc = beginTxn(true, txn);
+  if (rc != 0) return rc;
+  if (readDirty(txn, dbs_.meta)) {
+    mdb_txn_abort(txn);
+  } else {
+    rc = writeDirty(txn, dbs_.meta, true);
+    if (rc == 0) {
+      rc = mdb_txn_commit(txn);
+    } else {
+      mdb_txn_abort(txn);
+    }
+    if (rc == 0) rc = mdb_env_sync(env_, 1);
+  }
+  writing_ = rc == 0;
+  return rc;
+}
+
+// The end of a session: everything durable, then the marker cleared unless another
+// process is still writing.
+void OpenPair::endWriting() {
+  if (flush() == kOk && lockRange(datFd_, F_WRLCK, kWriterRange, 1, false)) {
+    MDB_txn* txn = nullptr;
+    if (beginTxn(true, txn) == 0) {
+      if (writeDirty(txn, dbs_.meta, false) == 0 && mdb_txn_commit(txn) == 0) {
+        mdb_env_sync(env_, 1);
+      } else {
+        mdb_txn_abort(txn);
+      }
+    }
+  }
+  unlockRange(datFd_, kWriterRange, 1);
+  writing_ = false;
+}
+
+uint64_t OpenPair::slotCount(MDB_txn* txn) const {
+  return entryCount(txn, dbs_.keys[0]) + entryCount(txn, dbs_.freeSlots);
+}
+
+uint64_t OpenPair::dataBytes() const {
+  struct stat st;
+  return fstat(datFd_, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+}
+
+int OpenPair::readRaw(uint32_t recno, std::string& record) const {
+  const size_t length = spec_.recordLength;
+  record.resize(length);
+  off_t offset = static_cast<off_t>(recno - 1) * static_cast<off_t>(length);
+  return pread(datFd_, record.data(), length, offset) == static_cast<ssize_t>(length) ? kOk
+                                                                                     : kIoError;
+}
+
+int OpenPair::readRecord(uint32_t recno, std::string& record) const {
+  if (mode_ == OpenMode::kSingleUser) return readRaw(recno, record);
+  off_t offset = static_cast<off_t>(recno - 1) * spec_.recordLength;
+  lockRange(datFd_, F_RDLCK, offset, spec_.recordLength, true);
+  int status = readRaw(recno, record);
+  unlockRange(datFd_, offset, spec_.recordLength);
+  return status;
+}
+
+int OpenPair::writeRecord(WriteStep& step, uint32_t recno, const char* data, bool append) {
+  const size_t length = spec_.recordLength;
+  off_t offset = static_cast<off_t>(recno - 1) * static_cast<off_t>(length);
+  if (mode_ == OpenMode::kShared) {
+    lockRange(datFd_, F_WRLCK, offset, static_cast<off_t>(length), true);
+    locked_.push_back(offset);
+  }
+  if (pwrite(datFd_, data, length, offset) != static_cast<ssize_t>(length)) {
+    if (append && ftruncate(datFd_, offset) != 0) step.dataWritten = true;
+    return kIoError;
+  }
+  step.dataWritten = true;
+  return kOk;
+}
+
+void OpenPair::releaseRecordLocks() {
+  for (off_t offset : locked_) unlockRange(datFd_, offset, spec_.recordLength);
+  locked_.clear();
+}
+
+bool OpenPair::put(WriteStep& step, MDB_dbi dbi, const std::string& key) {
+  MDB_val k{key.size(), const_cast<char*>(key.data())}, empty{0, nullptr};
+  step.touched = true;
+  step.mdbError = mdb_put(step.txn, dbi, &k, &empty, 0);
+  return step.mdbError == 0;
+}
+
+bool OpenPair::del(WriteStep& step, MDB_dbi dbi, const std::string& key) {
+  MDB_val k{key.size(), const_cast<char*>(key.data())};
+  step.touched = true;
+  int rc = mdb_del(step.txn, dbi, &k, nullptr);
+  step.mdbError = rc == MDB_NOTFOUND ? 0 : rc;
+  return step.mdbError == 0;
+}
+
+void OpenPair::checkInvariants([[maybe_unused]] MDB_txn* txn) const {
+#ifndef NDEBUG
+  assert(env_ != nullptr && datFd_ >= 0);
+  assert(dbs_.keys.size() == spec_.keys.size() && !spec_.keys.empty());
+  assert(mode_ == OpenMode::kSingleUser || txn_ == nullptr);
+  assert(txnWrite_ || pending_ == 0);
+  assert(!txnWrite_ || writing_);
+  assert(locked_.empty() || mode_ == OpenMode::kShared);
+  if (txn != nullptr) {
+    uint64_t records = entryCount(txn, dbs_.keys[0]);
+    for (MDB_dbi dbi : dbs_.keys) assert(entryCount(txn, dbi) == records);
+    assert(slotCount(txn) * spec_.recordLength <= dataBytes());
+  }
+#endif
+}
+
+}  // namespace koral::rt::engine
