@@ -65,9 +65,12 @@ TEST(CommitTest, CutOffAnywhereEndsAllOldOrAllNew) {
     int oldCount = 0, newCount = 0;
     for (const auto& [live, working] : liveAndWorkingFiles()) {
       std::string text = readText(dir + live);
-      if (text == "old " + live) ++oldCount;
-      else if (text == "new " + live) ++newCount;
-      else ADD_FAILURE() << "round " << round << ": " << live << " holds " << text;
+      if (text == "old " + live)
+        ++oldCount;
+      else if (text == "new " + live)
+        ++newCount;
+      else
+        ADD_FAILURE() << "round " << round << ": " << live << " holds " << text;
     }
     int total = static_cast<int>(liveAndWorkingFiles().size());
     EXPECT_TRUE(oldCount == total || newCount == total)
@@ -84,7 +87,8 @@ TEST(CommitTest, RowWithoutWorkingFilesIsSkipped) {
   std::string dir = std::string(::mkdtemp(templ)) + "/";
   for (const auto& [live, working] : liveAndWorkingFiles()) {
     std::ofstream(dir + live) << "old " << live;
-    if (live.rfind("PB2GL.", 0) != 0 && live != "ARCHARG.IDX") std::ofstream(dir + working) << "new " << live;
+    if (live.rfind("PB2GL.", 0) != 0 && live != "ARCHARG.IDX")
+      std::ofstream(dir + working) << "new " << live;
   }
   ReplacementResult result;
   std::string error;

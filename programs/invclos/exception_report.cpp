@@ -27,7 +27,8 @@ constexpr char kDashes[] =
     "---- -------------------------------- ---- -------------------------------------------------- "
     "------------------------------------";
 constexpr char kBodyPicture[] =
-    "\\  \\ \\                              \\ \\  \\ \\                                                "
+    "\\  \\ \\                              \\ \\  \\ \\                                           "
+    "     "
     "\\ \\                                  \\";
 constexpr char kFootnote[] =
     "* No invoices required = one or more billing records were billed that will not produce an "

@@ -37,8 +37,9 @@ std::string body(const std::string& client, const std::string& name, const std::
 std::string pageEnd(int linesUsed) {
   std::string end;
   for (int i = linesUsed; i <= 59; ++i) end += line(" ");
-  return end + line("* No invoices required = one or more billing records were billed that will "
-                    "not produce an invoice. Other charge may produce one.");
+  return end + line(
+                   "* No invoices required = one or more billing records were billed that will "
+                   "not produce an invoice. Other charge may produce one.");
 }
 const std::string kReportEnd = "\x12\x0c\r\n";
 
@@ -49,6 +50,7 @@ class InvClosRun : public ::testing::Test {
     s = std::make_unique<Scenario>(std::vector<std::string>{"INVCLOS", "VORCOPY2"},
                                    std::vector<std::string>{"VORROPTS", "INVBUILD"});
     s->init();
+    s->create("PBBILL");
     s->load("CLIENT", "clientNo,clientName\n0001,ACME LTD\n");
     s->load("JOB", "jobClientNo,jobNo,jobTitle\n0001,0001,Spring campaign\n");
   }
@@ -78,19 +80,18 @@ TEST_F(InvClosRun, EveryReasonOnePage) {
   EXPECT_EQ(r.fields["env301"], "1");
   EXPECT_EQ(r.fields["runTitle"], "Print the Billing Execption Report");
   const char* nf = "*** Not in Job file ***";
-  std::string expected = pageTop(1) +
-                         body("0001", "ACME LTD", "0001", "Spring campaign",
-                              "Final billing.  No invoice required.") +
-                         body("0001", "ACME LTD", "0002", nf, "Non billing. No invoice required.*") +
-                         body("0001", "ACME LTD", "0003", nf, "Finish services. No invoice.*") +
-                         body("0001", "ACME LTD", "0004", nf, "Cancel billing. No invoice.*") +
-                         body("0001", "ACME LTD", "0005", nf, "Apply to a quote. No invoice") +
-                         body("0001", "ACME LTD", "0006", nf, "Other reasons no invoice printed") +
-                         body("0001", "ACME LTD", "0007", nf, "Speculative job. No invoice printed.") +
-                         body("0001", "ACME LTD", "0008", nf, "Other reasons no invoice printed") +
-                         body("0002", "*** Not in file ***", "0001", nf,
-                              "Final billing.  No invoice required.") +
-                         pageEnd(17) + kReportEnd;
+  std::string expected =
+      pageTop(1) +
+      body("0001", "ACME LTD", "0001", "Spring campaign", "Final billing.  No invoice required.") +
+      body("0001", "ACME LTD", "0002", nf, "Non billing. No invoice required.*") +
+      body("0001", "ACME LTD", "0003", nf, "Finish services. No invoice.*") +
+      body("0001", "ACME LTD", "0004", nf, "Cancel billing. No invoice.*") +
+      body("0001", "ACME LTD", "0005", nf, "Apply to a quote. No invoice") +
+      body("0001", "ACME LTD", "0006", nf, "Other reasons no invoice printed") +
+      body("0001", "ACME LTD", "0007", nf, "Speculative job. No invoice printed.") +
+      body("0001", "ACME LTD", "0008", nf, "Other reasons no invoice printed") +
+      body("0002", "*** Not in file ***", "0001", nf, "Final billing.  No invoice required.") +
+      pageEnd(17) + kReportEnd;
   EXPECT_EQ(printed(), expected);
 }
 
@@ -132,7 +133,8 @@ TEST_F(InvClosRun, EmptyListsAndEsc) {
        "INVCLOS VORROPTS"},
   };
   for (const Case& c : cases) {
-    s->load("PBBILL", std::string("clientNo,jobNo,reasonCode\n") + (c.withRecords ? "0001,0001,F\n" : ""));
+    s->load("PBBILL",
+            std::string("clientNo,jobNo,reasonCode\n") + (c.withRecords ? "0001,0001,F\n" : ""));
     RunResult r = run(c.status, c.keys);
     EXPECT_EQ(r.chain, c.chain) << c.label << r.out;
     EXPECT_EQ(printed(), pageTop(1) + line(c.last) + kReportEnd) << c.label;
@@ -141,10 +143,10 @@ TEST_F(InvClosRun, EmptyListsAndEsc) {
 
 TEST_F(InvClosRun, PaperOutRepeatsTheLineOrLeaves) {
   s->load("PBBILL", "clientNo,jobNo,reasonCode\n0001,0001,F\n");
-  std::string full = pageTop(1) +
-                     body("0001", "ACME LTD", "0001", "Spring campaign",
-                          "Final billing.  No invoice required.") +
-                     pageEnd(9) + kReportEnd;
+  std::string full =
+      pageTop(1) +
+      body("0001", "ACME LTD", "0001", "Spring campaign", "Final billing.  No invoice required.") +
+      pageEnd(9) + kReportEnd;
   RunResult enter = run("0", "{ENTER}", {"KORAL_PRINTER_FAULT=27@3"});
   EXPECT_EQ(enter.chain, "INVCLOS VORROPTS") << enter.out;
   EXPECT_EQ(printed(), full);
@@ -154,12 +156,13 @@ TEST_F(InvClosRun, PaperOutRepeatsTheLineOrLeaves) {
 }
 
 TEST_F(InvClosRun, CommitByRunStatus) {
-  s->load("PBMASTER", std::string(160, ' ').replace(0, 8, "00010001") + "\n");
-  Scenario::write(s->file("VORCOPY.001"),
-                  "\"PBMASTER.DAT\",\"PBMASTN.DAT\",160\r\n\"PBMASTER.IDX\",\"PBMASTN.IDX\",256\r\n");
+  s->load("PBMASTER", std::string(160, ' ').replace(0, 8, "00010001") + "\n", true, true);
+  Scenario::write(
+      s->file("VORCOPY.001"),
+      "\"PBMASTER.DAT\",\"PBMASTN.DAT\",160\r\n\"PBMASTER.IDX\",\"PBMASTN.IDX\",256\r\n");
   ASSERT_EQ(s->run("VORCOPY2", {"--step", "1", "--set", "nextProgram=INVBUILD"}).chain,
             "VORCOPY2 INVBUILD");
-  s->load("PBMASTN", std::string(160, ' ').replace(0, 8, "00020002") + "\n");
+  s->load("PBMASTN", std::string(160, ' ').replace(0, 8, "00020002") + "\n", true, true);
   std::string before = s->dump("PBMASTER"), after = s->dump("PBMASTN");
   run("ERROR");
   EXPECT_EQ(s->dump("PBMASTER"), before);

@@ -2,4 +2,6 @@
 #include "common/program.h"
 #include "programs/invclos/invclos.h"
 
-int main() { return koral::runProgram({"INVCLOS", koral::invclos::run, koral::invclos::abortToMenu}); }
+int main() {
+  return koral::runProgram({"INVCLOS", koral::invclos::run, koral::invclos::abortToMenu});
+}
