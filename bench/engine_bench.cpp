@@ -36,7 +36,8 @@ struct Options {
 std::string keyOf(uint64_t i) {
   uint64_t mixed = (i * 0x9E3779B97F4A7C15ULL) ^ 0x5DEECE66DULL;
   char text[32];
-  std::snprintf(text, sizeof text, "%019llu", static_cast<unsigned long long>(mixed % 10000000000000000000ULL));
+  std::snprintf(text, sizeof text, "%019llu",
+                static_cast<unsigned long long>(mixed % 10000000000000000000ULL));
   return std::string(text, kKeyLength);
 }
 
@@ -130,8 +131,9 @@ Timings runSqlite(const Options& o) {
   sqlite3* db = nullptr;
   if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) fail("sqlite open");
   exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
-  exec(db, "CREATE TABLE rec(id INTEGER PRIMARY KEY, k BLOB NOT NULL, data BLOB NOT NULL);"
-           "CREATE UNIQUE INDEX rec_k ON rec(k);");
+  exec(db,
+       "CREATE TABLE rec(id INTEGER PRIMARY KEY, k BLOB NOT NULL, data BLOB NOT NULL);"
+       "CREATE UNIQUE INDEX rec_k ON rec(k);");
   Timings t;
   sqlite3_stmt* ins = prepare(db, "INSERT INTO rec(k, data) VALUES(?, ?)");
   t.insert = seconds([&] {
@@ -153,7 +155,8 @@ Timings runSqlite(const Options& o) {
       std::string key = keyOf(i);
       sqlite3_bind_blob(get, 1, key.data(), kKeyLength, SQLITE_TRANSIENT);
       if (sqlite3_step(get) != SQLITE_ROW) fail("sqlite lookup");
-      record.assign(static_cast<const char*>(sqlite3_column_blob(get, 0)), sqlite3_column_bytes(get, 0));
+      record.assign(static_cast<const char*>(sqlite3_column_blob(get, 0)),
+                    sqlite3_column_bytes(get, 0));
       sqlite3_reset(get);
     }
   });
@@ -161,7 +164,8 @@ Timings runSqlite(const Options& o) {
   uint64_t seen = 0;
   t.scan = seconds([&] {
     while (sqlite3_step(scan) == SQLITE_ROW) {
-      record.assign(static_cast<const char*>(sqlite3_column_blob(scan, 0)), sqlite3_column_bytes(scan, 0));
+      record.assign(static_cast<const char*>(sqlite3_column_blob(scan, 0)),
+                    sqlite3_column_bytes(scan, 0));
       ++seen;
     }
   });
@@ -174,7 +178,8 @@ Timings runSqlite(const Options& o) {
       std::string key = keyOf(i);
       sqlite3_bind_blob(get, 1, key.data(), kKeyLength, SQLITE_TRANSIENT);
       if (sqlite3_step(get) != SQLITE_ROW) fail("sqlite update lookup");
-      record.assign(static_cast<const char*>(sqlite3_column_blob(get, 0)), sqlite3_column_bytes(get, 0));
+      record.assign(static_cast<const char*>(sqlite3_column_blob(get, 0)),
+                    sqlite3_column_bytes(get, 0));
       sqlite3_reset(get);
       record[kRecordLength - 1] = 'u';
       sqlite3_bind_blob(upd, 1, record.data(), kRecordLength, SQLITE_TRANSIENT);
@@ -225,8 +230,10 @@ int main(int argc, char** argv) {
   std::printf("records %llu of %zu bytes, key %zu bytes, updates %llu, in %s\n",
               static_cast<unsigned long long>(o.records), kRecordLength, kKeyLength,
               static_cast<unsigned long long>(o.updates), o.dir.c_str());
-  std::printf("engine: single-user mode; SQLite %s: WAL, synchronous=NORMAL, one transaction per "
-              "write phase\n", sqlite3_libversion());
+  std::printf(
+      "engine: single-user mode; SQLite %s: WAL, synchronous=NORMAL, one transaction per "
+      "write phase\n",
+      sqlite3_libversion());
   Timings e = runEngine(o);
   Timings s = runSqlite(o);
   std::printf("%-22s %14s %14s %8s\n", "operation", "engine ops/s", "sqlite ops/s", "ratio");

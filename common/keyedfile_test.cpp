@@ -20,7 +20,7 @@ std::string definition(const std::string& flag, const std::vector<int>& numbers)
 
 TEST(CreateSpec, OneKeyOfTwoSegments) {
   std::array<uint8_t, 256> spec{};
-  ASSERT_TRUE(createSpecFromKoidx(definition("N", {1, 2, 1, 4, 5, 4, 0}), spec));
+  ASSERT_TRUE(createSpecFromKoidx(definition("N", {2, 1, 4, 5, 4, 0}), spec));
   EXPECT_EQ(spec[5], 9);
   EXPECT_EQ(spec[6], 0);
   EXPECT_EQ(spec[49], 176);

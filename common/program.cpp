@@ -15,6 +15,7 @@
 #include "common/replace.h"
 #include "common/screen.h"
 #include "runtime/channels.h"
+#include "runtime/clock.h"
 #include "runtime/console.h"
 #include "runtime/rtm.h"
 
@@ -101,6 +102,9 @@ void startUp(Program& p) {
   sc.statusBg = p.colourStatusBg;
   sc.companyCode = p.companyCode;
   sc.runTitle = p.cb.runTitle;
+  sc.runTitleSource = &p.cb.runTitle;
+  std::string today = rt::dateText();  // mm-dd-yyyy
+  sc.dateText = displayDate(today.substr(0, 6) + today.substr(8, 2), p.monthFirstDates);
 
   rt::setDataPath(p.cb.dataPath);
   rt::setNetworkMode(p.networkMode);

@@ -60,7 +60,8 @@ void drawTitleScreen() {
   clearScreen();
   const ScreenContext& context = screenContext();
   rt::screenFrame(context.normalFg, context.normalBg, context.border, context.companyCode,
-                  context.runTitle, context.dateText);
+                  context.runTitleSource ? *context.runTitleSource : context.runTitle,
+                  context.dateText);
 }
 
 void showMessage(const std::string& text) {

@@ -18,6 +18,7 @@ struct ScreenContext {
   int statusFg = 0, statusBg = 7;
   std::string companyCode = "001";
   std::string runTitle;
+  const std::string* runTitleSource = nullptr;  // when set, the live title (the common block's)
   std::string dateText;  // shown in the heading of the title screen when not empty
 };
 

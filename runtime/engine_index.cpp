@@ -40,8 +40,7 @@ MDB_val valOf(const char* key) { return MDB_val{std::strlen(key), const_cast<cha
 std::string mdbName(size_t key) { return "key" + std::to_string(key); }
 
 // Reads the meta page at offset; false when it is no LMDB meta page.
-bool readMetaPage(int fd, off_t offset, uint32_t& pageSize, uint64_t& lastPage,
-                  uint64_t& txnId) {
+bool readMetaPage(int fd, off_t offset, uint32_t& pageSize, uint64_t& lastPage, uint64_t& txnId) {
   unsigned char page[kPageHeader + 136];
   if (pread(fd, page, sizeof page, offset) != static_cast<ssize_t>(sizeof page)) return false;
   const unsigned char* meta = page + kPageHeader;
@@ -81,8 +80,7 @@ int checkIndexFile(const std::string& path, std::string& error) {
   uint32_t pageSize = 0, secondSize = 0;
   uint64_t lastPage = 0, txnId = 0, secondLast = 0, secondTxn = 0;
   bool ok = fstat(fd, &st) == 0 && readMetaPage(fd, 0, pageSize, lastPage, txnId);
-  if (ok && readMetaPage(fd, pageSize, secondSize, secondLast, secondTxn) &&
-      secondTxn > txnId) {
+  if (ok && readMetaPage(fd, pageSize, secondSize, secondLast, secondTxn) && secondTxn > txnId) {
     lastPage = secondLast;
   }
   ::close(fd);
@@ -171,8 +169,7 @@ void appendRecordNumber(uint32_t recno, std::string& out) {
   out.append(be, 4);
 }
 
-void makeIndexKey(const KeyDefinition& key, const char* record, uint32_t recno,
-                  std::string& out) {
+void makeIndexKey(const KeyDefinition& key, const char* record, uint32_t recno, std::string& out) {
   out.clear();
   appendKeyBytes(key, record, out);
   appendRecordNumber(recno, out);
@@ -218,8 +215,8 @@ int fillFromData(MDB_txn* txn, const IndexDbs& dbs, const FileSpec& spec, int da
 namespace {
 
 // One attempt at writing the whole index into env.
-int buildInto(MDB_env* env, const CreateSpec& raw, const FileSpec& spec, int datFd,
-              uint64_t slots, bool dirty) {
+int buildInto(MDB_env* env, const CreateSpec& raw, const FileSpec& spec, int datFd, uint64_t slots,
+              bool dirty) {
   MDB_txn* txn = nullptr;
   int rc = mdb_txn_begin(env, nullptr, 0, &txn);
   if (rc != 0) return rc;
@@ -239,8 +236,8 @@ int buildInto(MDB_env* env, const CreateSpec& raw, const FileSpec& spec, int dat
 
 }  // namespace
 
-int buildIndexFile(const std::string& path, const CreateSpec& raw, const FileSpec& spec,
-                   int datFd, uint64_t slots, bool dirty, std::string& error) {
+int buildIndexFile(const std::string& path, const CreateSpec& raw, const FileSpec& spec, int datFd,
+                   uint64_t slots, bool dirty, std::string& error) {
   unlink(path.c_str());
   size_t mapSize = initialMapSize(slots * spec.recordLength);
   MDB_env* env = nullptr;

@@ -52,8 +52,8 @@ int fillFromData(MDB_txn* txn, const IndexDbs& dbs, const FileSpec& spec, int da
 
 // Writes a complete index file for the data file at path (dirty marker as given),
 // growing the map as needed. datFd < 0 or slots 0 gives an empty index.
-int buildIndexFile(const std::string& path, const CreateSpec& raw, const FileSpec& spec,
-                   int datFd, uint64_t slots, bool dirty, std::string& error);
+int buildIndexFile(const std::string& path, const CreateSpec& raw, const FileSpec& spec, int datFd,
+                   uint64_t slots, bool dirty, std::string& error);
 
 // Sets the dirty marker of a closed index file.
 int markIndexFile(const std::string& path, bool dirty, std::string& error);

@@ -80,7 +80,8 @@ class Model {
   }
   bool clash(const std::string& r, uint32_t self) const {
     if (!spec_.key0Unique) return false;
-    for (auto it = order_[0].lower_bound({key(0, r), 0}); it != order_[0].end() && it->first == key(0, r); ++it)
+    for (auto it = order_[0].lower_bound({key(0, r), 0});
+         it != order_[0].end() && it->first == key(0, r); ++it)
       if (it->second != self) return true;
     return false;
   }
@@ -92,7 +93,8 @@ class Model {
     position = r;
   }
   void drop(uint32_t n) {
-    for (size_t k = 0; k < order_.size(); ++k) order_[k].erase({key(static_cast<int>(k), records_[n]), n});
+    for (size_t k = 0; k < order_.size(); ++k)
+      order_[k].erase({key(static_cast<int>(k), records_[n]), n});
     records_.erase(n);
   }
   int take(uint32_t n, std::string& out) {
@@ -140,15 +142,44 @@ TEST_P(EngineModel, MatchesTheModel) {
     std::string src = randomRecord(rng), got, want, pos;
     int a = 0, b = 0;
     switch (op) {
-      case 0: case 1: a = file->insert(src); b = model.insert(src); break;
-      case 2: a = file->update(src); b = model.update(src); break;
-      case 3: a = file->remove(); b = model.remove(); break;
-      case 4: a = file->getEqual(key, src, got); b = model.equal(key, src, want, false); break;
-      case 5: a = file->getGreaterOrEqual(key, src, got); b = model.equal(key, src, want, true); break;
-      case 6: a = file->getFirst(key, got); b = model.first(key, false, want); break;
-      case 7: a = file->getLast(key, got); b = model.first(key, true, want); break;
-      case 8: case 9: a = file->getNext(key, got); b = model.next(key, true, want); break;
-      case 10: a = file->getPrevious(key, got); b = model.next(key, false, want); break;
+      case 0:
+      case 1:
+        a = file->insert(src);
+        b = model.insert(src);
+        break;
+      case 2:
+        a = file->update(src);
+        b = model.update(src);
+        break;
+      case 3:
+        a = file->remove();
+        b = model.remove();
+        break;
+      case 4:
+        a = file->getEqual(key, src, got);
+        b = model.equal(key, src, want, false);
+        break;
+      case 5:
+        a = file->getGreaterOrEqual(key, src, got);
+        b = model.equal(key, src, want, true);
+        break;
+      case 6:
+        a = file->getFirst(key, got);
+        b = model.first(key, false, want);
+        break;
+      case 7:
+        a = file->getLast(key, got);
+        b = model.first(key, true, want);
+        break;
+      case 8:
+      case 9:
+        a = file->getNext(key, got);
+        b = model.next(key, true, want);
+        break;
+      case 10:
+        a = file->getPrevious(key, got);
+        b = model.next(key, false, want);
+        break;
       case 11: {
         uint32_t n = static_cast<uint32_t>(rng() % (model.slots() + 2));
         a = file->getDirect(testing::keyedPosition(n), got);
@@ -188,8 +219,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ModelCase{"duplicates single-user", false, OpenMode::kSingleUser, 6000},
                       ModelCase{"unique shared", true, OpenMode::kShared, 2500},
                       ModelCase{"duplicates shared", false, OpenMode::kShared, 2500}),
-    [](const auto& info) { return std::string(info.param.unique ? "Unique" : "Duplicates") +
-                                  (info.param.mode == OpenMode::kShared ? "Shared" : "SingleUser"); });
+    [](const auto& info) {
+      return std::string(info.param.unique ? "Unique" : "Duplicates") +
+             (info.param.mode == OpenMode::kShared ? "Shared" : "SingleUser");
+    });
 
 }  // namespace
 }  // namespace koral::rt

@@ -46,7 +46,9 @@ bool lockRange(int fd, short type, off_t start, off_t length, bool wait) {
   return true;
 }
 
-void unlockRange(int fd, off_t start, off_t length) { lockRange(fd, F_UNLCK, start, length, false); }
+void unlockRange(int fd, off_t start, off_t length) {
+  lockRange(fd, F_UNLCK, start, length, false);
+}
 
 bool identify(const std::string& path, PairId& id) {
   struct stat st;
@@ -142,8 +144,8 @@ int OpenPair::recoverAtOpen(std::string& error) {
   if (lockRange(datFd_, F_WRLCK, kWriterRange, 1, false)) {
     uint64_t bytes = dataBytes();
     if (bytes % spec_.recordLength != 0) {
-      error = datPath_ + ": size " + std::to_string(bytes) + " is not a multiple of the record length " +
-              std::to_string(spec_.recordLength);
+      error = datPath_ + ": size " + std::to_string(bytes) +
+              " is not a multiple of the record length " + std::to_string(spec_.recordLength);
       status = kBadRecordLength;
     } else {
       MDB_txn* txn = nullptr;
@@ -370,7 +372,7 @@ int OpenPair::readRaw(uint32_t recno, std::string& record) const {
   record.resize(length);
   off_t offset = static_cast<off_t>(recno - 1) * static_cast<off_t>(length);
   return pread(datFd_, record.data(), length, offset) == static_cast<ssize_t>(length) ? kOk
-                                                                                     : kIoError;
+                                                                                      : kIoError;
 }
 
 int OpenPair::readRecord(uint32_t recno, std::string& record) const {

@@ -131,7 +131,8 @@ TEST_P(EngineCrash, IndexBehindItsDataIsRebuiltAtOpen) {
   EXPECT_EQ(readBytes(base + ".DAT"), data) << "the data is never rewritten";
   std::multiset<std::string> indexed;
   std::string record;
-  for (int s = file->getFirst(1, record); s == kOk; s = file->getNext(1, record)) indexed.insert(record);
+  for (int s = file->getFirst(1, record); s == kOk; s = file->getNext(1, record))
+    indexed.insert(record);
   EXPECT_EQ(indexed, recordsIn(data));
   EXPECT_GT(indexed.size(), 3000u);
   EXPECT_EQ(file->recordCount(), indexed.size());

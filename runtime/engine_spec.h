@@ -15,13 +15,13 @@ CreateSpec encodeSpec(const FileSpec& spec);
 namespace engine {
 
 // Layout of the create specification (offsets from 0).
-constexpr size_t kSpecLongestKey = 5;   // LE16: longest key length + 1
-constexpr size_t kSpecMarker1 = 49;     // bytes 176, 1
+constexpr size_t kSpecLongestKey = 5;     // LE16: longest key length + 1
+constexpr size_t kSpecMarker1 = 49;       // bytes 176, 1
 constexpr size_t kSpecRecordLength = 51;  // LE16
-constexpr size_t kSpecUnique = 53;      // 1: key 0 unique, 0: duplicates everywhere
-constexpr size_t kSpecKeys = 54;        // per key: count, then (LE16 position, length)
-constexpr size_t kSpecKeysEnd = 250;    // the key area ends at offset 249
-constexpr size_t kSpecMarker2 = 253;    // bytes 2, 253
+constexpr size_t kSpecUnique = 53;        // 1: key 0 unique, 0: duplicates everywhere
+constexpr size_t kSpecKeys = 54;          // per key: count, then (LE16 position, length)
+constexpr size_t kSpecKeysEnd = 250;      // the key area ends at offset 249
+constexpr size_t kSpecMarker2 = 253;      // bytes 2, 253
 
 // Index keys hold the key bytes and a 4-byte record number within LMDB's 511 bytes.
 constexpr int kMaxKeyLength = 500;

@@ -85,7 +85,8 @@ namespace {
 MDB_val valOf(std::string& s) { return MDB_val{s.size(), s.data()}; }
 
 bool hasPrefix(const MDB_val& entry, const std::string& prefix) {
-  return entry.mv_size >= prefix.size() && std::memcmp(entry.mv_data, prefix.data(), prefix.size()) == 0;
+  return entry.mv_size >= prefix.size() &&
+         std::memcmp(entry.mv_data, prefix.data(), prefix.size()) == 0;
 }
 
 // Places the cursor on the first entry at or after target.
@@ -144,7 +145,8 @@ uint32_t KeyedFile::recordCount() const {
 
 int KeyedFile::insert(const std::string& record) {
   Impl& f = *impl_;
-  if (!f.sized(record) || engine::isFreeSlot(record.data(), record.size())) return kInvalidOperation;
+  if (!f.sized(record) || engine::isFreeSlot(record.data(), record.size()))
+    return kInvalidOperation;
   uint32_t recno = 0;
   int status = f.pair->write([&](WriteStep& step) {
     if (f.uniqueClash(step.txn, record, 0)) return int{kDuplicateKey};
@@ -177,7 +179,8 @@ int KeyedFile::insert(const std::string& record) {
 int KeyedFile::update(const std::string& record) {
   Impl& f = *impl_;
   if (!f.hasCurrent) return kNoCurrentRecord;
-  if (!f.sized(record) || engine::isFreeSlot(record.data(), record.size())) return kInvalidOperation;
+  if (!f.sized(record) || engine::isFreeSlot(record.data(), record.size()))
+    return kInvalidOperation;
   const uint32_t recno = f.currentRecord;
   int status = f.pair->write([&](WriteStep& step) {
     OpenPair& p = *f.pair;
@@ -274,7 +277,8 @@ int KeyedFile::getNext(int key, std::string& record) {
   return f.cursorRead(key, kEndOfFile, record, [&](MDB_cursor* c, MDB_val& e, MDB_val& v) {
     std::string target = from;
     int rc = seek(c, target, e, v);
-    if (rc == 0 && e.mv_size == from.size() && std::memcmp(e.mv_data, from.data(), from.size()) == 0)
+    if (rc == 0 && e.mv_size == from.size() &&
+        std::memcmp(e.mv_data, from.data(), from.size()) == 0)
       rc = mdb_cursor_get(c, &e, &v, MDB_NEXT);
     return rc;
   });
@@ -295,8 +299,8 @@ int KeyedFile::getPrevious(int key, std::string& record) {
 int KeyedFile::getPosition(std::string& position) const {
   if (!impl_->hasCurrent) return kNoCurrentRecord;
   uint32_t n = impl_->currentRecord;
-  position = std::string{static_cast<char>(n), static_cast<char>(n >> 8), static_cast<char>(n >> 16),
-                         static_cast<char>(n >> 24)};
+  position = std::string{static_cast<char>(n), static_cast<char>(n >> 8),
+                         static_cast<char>(n >> 16), static_cast<char>(n >> 24)};
   return kOk;
 }
 
@@ -304,7 +308,8 @@ int KeyedFile::getDirect(const std::string& position, std::string& record) {
   Impl& f = *impl_;
   if (position.size() != 4) return kInvalidOperation;
   const auto* b = reinterpret_cast<const unsigned char*>(position.data());
-  const uint32_t recno = uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
+  const uint32_t recno =
+      uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
   int status = f.pair->read([&](MDB_txn* txn) {
     if (recno == 0 || recno > f.pair->slotCount(txn)) return int{kKeyNotFound};
     if (f.pair->readRecord(recno, record) != kOk) return int{kIoError};

@@ -78,6 +78,10 @@ class KeyedFile {
   // Every record argument and result is exactly recordLength() bytes. Keys are taken
   // from the key fields of keySource (a full record buffer). Successful reads, insert
   // and update make the record current; remove leaves the position just after it.
+  // A miss of getEqual is kKeyNotFound; getGreaterOrEqual beyond the last key, getFirst
+  // and getLast of an empty file, getNext and getPrevious past the end give kEndOfFile;
+  // getDirect of a free or unknown slot gives kKeyNotFound. A record of NUL bytes only
+  // (a free slot) cannot be stored: kInvalidOperation.
   int insert(const std::string& record);
   int update(const std::string& record);
   int remove();

@@ -64,10 +64,10 @@ TEST(CreateSpec, RejectsBadBlocks) {
     uint8_t value;
   };
   const Case cases[] = {
-      {"record length 0", 51, 0},       {"no key", 54, 0},
+      {"record length 0", 51, 0},          {"no key", 54, 0},
       {"segment past the record", 57, 30}, {"segment at position 0", 55, 0},
-      {"marker 49 missing", 49, 0},     {"marker 254 missing", 254, 0},
-      {"duplicates flag 7", 53, 7},     {"segment of length 0", 57, 0},
+      {"marker 49 missing", 49, 0},        {"marker 254 missing", 254, 0},
+      {"duplicates flag 7", 53, 7},        {"segment of length 0", 57, 0},
   };
   for (const Case& c : cases) {
     CreateSpec raw = encodeSpec(twoKeySpec(true));
@@ -88,7 +88,8 @@ TEST(KeyedFile, DataFileIsRawRecordsAndFreeSlotsAreReused) {
   ScratchDir dir;
   auto file = makeFile(dir, true);
   std::string record;
-  for (const char* text : {"AAAA111", "BBBB222", "CCCC333"}) ASSERT_EQ(file->insert(recordOf(text)), kOk);
+  for (const char* text : {"AAAA111", "BBBB222", "CCCC333"})
+    ASSERT_EQ(file->insert(recordOf(text)), kOk);
   ASSERT_EQ(file->getEqual(0, recordOf("BBBB222"), record), kOk);
   ASSERT_EQ(file->remove(), kOk);
   EXPECT_EQ(file->recordCount(), 2u);
@@ -151,7 +152,8 @@ TEST(KeyedFile, GreaterOrEqualComparesTheConcatenatedSegments) {
   ScratchDir dir;
   auto file = makeFile(dir, false);
   // Key 0 is bytes 5-7 then 1-4: "ABCDxyz" has key "xyzABCD".
-  for (const char* text : {"ABCDxyz", "ZZZZxya", "AAAAxyz", "BBBBabc"}) ASSERT_EQ(file->insert(recordOf(text)), kOk);
+  for (const char* text : {"ABCDxyz", "ZZZZxya", "AAAAxyz", "BBBBabc"})
+    ASSERT_EQ(file->insert(recordOf(text)), kOk);
   struct Case {
     const char* source;
     int status;
@@ -222,8 +224,8 @@ TEST(KeyedFile, PassContinuesThroughPositionAndDirect) {
     }
     ASSERT_EQ(file->getDirect(position, record), kOk);
   }
-  EXPECT_EQ(pass, (std::vector<std::string>{"R000", "R001", "R002", "R003", "R004", "R005",
-                                            "R007", "R008", "Z009"}));
+  EXPECT_EQ(pass, (std::vector<std::string>{"R000", "R001", "R002", "R003", "R004", "R005", "R007",
+                                            "R008", "Z009"}));
 }
 
 TEST(KeyedFile, NextInAnotherKeyContinuesFromTheCurrentRecord) {
@@ -296,7 +298,8 @@ TEST(KeyedFile, RebuildCheckAndCopy) {
   CreateSpec spec = encodeSpec(twoKeySpec(false));
   ASSERT_EQ(KeyedFile::rebuildIndex(dir.base("F"), &spec, error), kOk) << error;
   EXPECT_EQ(KeyedFile::check(dir.base("F"), error), kOk) << error;
-  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(dir.base("F")).parent_path()))
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::filesystem::path(dir.base("F")).parent_path()))
     EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
 }
 
@@ -308,7 +311,8 @@ TEST(KeyedFile, BadInputIsRefusedAndLeftAsItIs) {
     int status;
   };
   const Case cases[] = {
-      {"data not a multiple", "F.DAT", [](const std::string& d) { return d + "xyz"; }, kBadRecordLength},
+      {"data not a multiple", "F.DAT", [](const std::string& d) { return d + "xyz"; },
+       kBadRecordLength},
       {"index of random bytes", "F.IDX",
        [](const std::string& d) {
          std::string r(d.size(), '\0');
@@ -316,8 +320,10 @@ TEST(KeyedFile, BadInputIsRefusedAndLeftAsItIs) {
          return r;
        },
        kNotAnIndex},
-      {"index truncated", "F.IDX", [](const std::string& d) { return d.substr(0, d.size() / 2); }, kNotAnIndex},
-      {"index cut to one page", "F.IDX", [](const std::string& d) { return d.substr(0, 4096); }, kNotAnIndex},
+      {"index truncated", "F.IDX", [](const std::string& d) { return d.substr(0, d.size() / 2); },
+       kNotAnIndex},
+      {"index cut to one page", "F.IDX", [](const std::string& d) { return d.substr(0, 4096); },
+       kNotAnIndex},
       {"index empty", "F.IDX", [](const std::string&) { return std::string(); }, kNotAnIndex},
   };
   for (const Case& c : cases) {

@@ -1,0 +1,123 @@
+// decimalTextOp on exact 128-bit integers; every step that could leave the range gives
+// the overflow text, as a scaled value of 10^16 or more does.
+#include "programs/monreports/decimal_text.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace koral {
+namespace {
+
+using Int = __int128;
+
+constexpr Int kLimit = static_cast<Int>(10000000000000000LL);  // 10^16
+
+struct Operand {
+  std::string digits;  // without the point; may carry a leading "-"
+  size_t scale = 0;
+};
+
+bool isNumberText(const std::string& t) {
+  size_t i = t[0] == '-' ? 1 : 0;
+  bool point = false;
+  for (; i < t.size(); ++i) {
+    if (t[i] == '.' && !point)
+      point = true;
+    else if (t[i] < '0' || t[i] > '9')
+      return false;
+  }
+  return true;
+}
+
+Operand normalise(std::string t) {
+  size_t lead = t.find_first_not_of(" 0");
+  t.erase(0, lead == std::string::npos ? t.size() : lead);
+  size_t tail = t.find_last_not_of(' ');
+  t.erase(tail == std::string::npos ? 0 : tail + 1);
+  if (t.empty() || t == "." || !isNumberText(t)) t = "0";
+  if (t.find('.') == std::string::npos) t += '.';
+  size_t point = t.find('.');
+  Operand o;
+  o.scale = t.size() - point - 1;
+  o.digits = t.erase(point, 1);
+  return o;
+}
+
+std::optional<Int> times10(Int v, size_t count) {
+  for (size_t i = 0; i < count; ++i)
+    if (__builtin_mul_overflow(v, static_cast<Int>(10), &v)) return std::nullopt;
+  return v;
+}
+
+std::optional<Int> readInteger(const std::string& digits) {
+  bool negative = !digits.empty() && digits[0] == '-';
+  Int v = 0;
+  for (size_t i = negative ? 1 : 0; i < digits.size(); ++i) {
+    if (__builtin_mul_overflow(v, static_cast<Int>(10), &v) ||
+        __builtin_add_overflow(v, static_cast<Int>(digits[i] - '0'), &v))
+      return std::nullopt;
+  }
+  return negative ? -v : v;
+}
+
+std::string digitsOf(Int v) {
+  std::string s;
+  do {
+    s += static_cast<char>('0' + static_cast<int>(v % 10));
+    v /= 10;
+  } while (v > 0);
+  std::reverse(s.begin(), s.end());
+  return s;
+}
+
+// Steps 9 to 14: the rounded scaled integer as text with `decimals` places.
+std::string write(Int r, size_t scale, size_t decimals) {
+  Int magnitude = r < 0 ? -r : r;
+  std::string text = digitsOf(magnitude) + std::string(decimals, '0');
+  scale += decimals;
+  if (text.size() < scale) text.insert(0, scale - text.size(), '0');
+  text.insert(text.size() - scale, ".");
+  text.erase(text.size() - scale + decimals);
+  if (text[0] == '.') text.insert(0, "0");
+  if (text.back() == '.') text.pop_back();
+  return r < 0 ? "-" + text : text;
+}
+
+std::optional<std::string> compute(const std::string& first, const std::string& second, int op,
+                                   size_t decimals) {
+  Operand a = normalise(first), b = normalise(second);
+  size_t scale = 0;
+  std::optional<Int> x = readInteger(a.digits), y = readInteger(b.digits);
+  if (!x || !y) return std::nullopt;
+  if (op == opMultiply) {
+    scale = a.scale + b.scale;
+  } else {
+    scale = std::max(a.scale, b.scale);
+    x = times10(*x, scale - a.scale);
+    y = times10(*y, scale - b.scale);
+    if (!x || !y) return std::nullopt;
+  }
+  Int r = *x;
+  if (op == opMultiply && __builtin_mul_overflow(*x, *y, &r)) return std::nullopt;
+  if (op == opAdd && __builtin_add_overflow(*x, *y, &r)) return std::nullopt;
+  if (op == opSubtract && __builtin_sub_overflow(*x, *y, &r)) return std::nullopt;
+  if (scale > decimals) {
+    std::optional<Int> half = times10(5, scale - decimals - 1);
+    if (!half) return std::nullopt;
+    bool overflow =
+        r >= 0 ? __builtin_add_overflow(r, *half, &r) : __builtin_sub_overflow(r, *half, &r);
+    if (overflow) return std::nullopt;
+  }
+  if (r >= kLimit || r <= -kLimit) return std::nullopt;
+  return write(r, scale, decimals);
+}
+
+}  // namespace
+
+void decimalTextOp(const std::string& first, std::string& second, int op, int decimals) {
+  std::optional<std::string> result =
+      compute(first, second, op, static_cast<size_t>(std::max(decimals, 0)));
+  second = result ? *result : "OVERFLOW";
+}
+
+}  // namespace koral

@@ -1,0 +1,28 @@
+// The product's menu: the billing runs and month-end programs of this system, chosen by
+// arrow keys or option number; every choice goes through the report-options program.
+// Under koral run (KORAL_STOP_AT_MENU=1) the menu only marks the end of the chain.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/program.h"
+
+namespace koral::kormenu {
+
+struct MenuEntry {
+  const char* title;    // the menu text and the run title
+  const char* program;  // runProgram; empty for Exit
+  const char* status;   // runStatus
+};
+
+// The entries in menu order (option 1 first); the last one is Exit.
+const std::vector<MenuEntry>& menuEntries();
+
+// Fills the hand-over fields for the entry of option (from 1).
+void prepareRun(Program& p, int option);
+
+void run(Program& p);
+void abortToMenu(Program& p);
+
+}  // namespace koral::kormenu

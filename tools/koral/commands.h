@@ -1,0 +1,44 @@
+// The commands of the koral administration and batch tool, one function each. Every
+// command reports its errors on standard error and returns the process exit status.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace koral::tool {
+
+int initCommand(const std::string& dir);
+
+struct LoadOptions {
+  std::string dir;
+  std::string file;
+  std::string source;  // empty: standard input
+  bool raw = false;
+  bool replace = false;
+};
+int loadCommand(const LoadOptions& options);
+
+int dumpCommand(const std::string& dir, const std::string& file, bool raw, int key);
+int checkCommand(const std::string& dir, const std::string& file);
+int reindexCommand(const std::string& dir, const std::string& file);
+
+struct RunOptions {
+  std::string dir;
+  std::string program;
+  std::string step;
+  bool hasStep = false;
+  std::string options;
+  bool hasOptions = false;
+  std::string status;
+  bool hasStatus = false;
+  std::string keys;
+  std::vector<std::string> sets;      // FIELD=VALUE
+  std::vector<std::string> envCodes;  // POS=CODE
+  std::vector<std::string> envTexts;  // POS=TEXT
+  std::string screenLog;
+};
+int runCommand(const RunOptions& options);
+int menuCommand(const std::string& dir);
+int demoCommand(const std::string& dir);
+
+}  // namespace koral::tool

@@ -1,0 +1,46 @@
+// What the tool knows about a data file: its layout, whether it is a keyed pair or a
+// relative file, and where it lives in a data directory; plus the small file helpers
+// the commands share.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "records/registry.h"
+
+namespace koral::tool {
+
+struct DataFile {
+  std::string name;  // as named in the directory: "CLIENT", "PRPOST.DAT"
+  const rec::FileLayout* layout = nullptr;
+  bool keyed = true;
+  int length = 0;
+};
+
+// Looks a file name up (case-insensitive); false with a message for an unknown or
+// unsafe name.
+bool findDataFile(const std::string& name, DataFile& out, std::string& error);
+
+// The data directory with exactly one trailing '/'.
+std::string dirPrefix(const std::string& dir);
+
+// Whole-file helpers; false with a message on failure.
+bool readWholeFile(const std::string& path, std::string& bytes, std::string& error);
+bool readSource(const std::string& source, std::string& bytes, std::string& error);
+// Writes to a temporary name beside path and renames it into place.
+bool writeWholeFile(const std::string& path, const std::string& bytes, std::string& error);
+bool pathExists(const std::string& path);
+
+// The lines of a text: LF or CR LF ends; a last line without an end counts.
+std::vector<std::string> splitLines(const std::string& text);
+
+// Records of a relative file in order, empty (all-NUL) slots left out.
+std::vector<std::string> relativeRecords(const std::string& bytes, int length);
+
+// A scratch name inside the data directory, unique to this process.
+std::string scratchName(const char* prefix);
+
+// Prints "koral: message" on standard error.
+void complain(const std::string& message);
+
+}  // namespace koral::tool

@@ -1,0 +1,157 @@
+// The data-directory commands of the koral tool: init, load, dump, check and reindex.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "records/arctlgl.h"
+#include "tools/koral/tool_test_support.h"
+
+namespace koral::tool::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DataDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = scratch.file("data");
+    Result r = koral({"init", dir});
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+  std::string dump(const std::string& file, bool raw) {
+    std::vector<std::string> args{"dump", dir, file};
+    if (raw) args.push_back("--raw");
+    Result r = koral(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out;
+  }
+  ScratchDir scratch;
+  std::string dir;
+};
+
+TEST_F(DataDir, InitMakesEveryFileAndChecksClean) {
+  for (const char* f : {"KOIDX", "KOPARM", "PBCONTRL", "ARCTLGL", "PBMASTER", "CLIENT", "JOB"}) {
+    EXPECT_TRUE(fs::exists(dir + "/" + f + ".DAT")) << f;
+    EXPECT_TRUE(fs::exists(dir + "/" + f + ".IDX")) << f;
+  }
+  for (const char* f : {"PBMASTN", "PBINVDET", "PBBILL", "PBJOBKEY", "PBEOMMAS"})
+    EXPECT_FALSE(fs::exists(dir + "/" + f + ".DAT")) << f;
+  EXPECT_TRUE(fs::exists(dir + "/PRPOST.DAT"));
+  EXPECT_EQ(fs::file_size(dir + "/PRPOST.DAT"), 0u);
+  EXPECT_EQ(dump("KOPARM", true), std::string(9, ' ') + "1000 \n");
+  EXPECT_EQ(dump("PBCONTRL", true), std::string(496, ' ') + "\n");
+  EXPECT_EQ(dump("ARCTLGL", true), std::string(rec::arctlgl::length, ' ') + "\n");
+  // KOIDX describes itself and the files made from it.
+  std::string koidx = dump("KOIDX", true);
+  EXPECT_NE(koidx.find("\nKOIDX    379"), std::string::npos);
+  EXPECT_NE(koidx.find("\nPBMASTER 185"), std::string::npos);
+  Result check = koral({"check", dir});
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+}
+
+TEST_F(DataDir, InitRefusesADirectoryWithData) {
+  Result again = koral({"init", dir});
+  EXPECT_NE(again.status, 0);
+  EXPECT_NE(again.err.find("already holds data files"), std::string::npos) << again.err;
+  ScratchDir other;
+  writeFile(other.file("OLD.IDX"), "x");
+  EXPECT_NE(koral({"init", other.path()}).status, 0);
+  EXPECT_FALSE(fs::exists(other.file("KOIDX.DAT")));
+}
+
+TEST_F(DataDir, CsvLoadDumpsBackTheSameCsvAndRawBytes) {
+  const std::string csv =
+      "clientNo,clientName,addressLine1\n"
+      "0002,\"Smith, Jones & Co\",4 Station Road\n"
+      "0001,Harbour Foods,12 Quay Street\n";
+  Result r = koral({"load", dir, "CLIENT"}, csv);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string outCsv = dump("CLIENT", false);
+  std::string header = outCsv.substr(0, outCsv.find('\n'));
+  EXPECT_EQ(header.rfind("clientNo,clientName,addressLine1,addressLine2,", 0), 0u) << header;
+  std::string rows = outCsv.substr(outCsv.find('\n') + 1);
+  std::string blanks(28, ',');
+  EXPECT_EQ(rows, "0001,Harbour Foods,12 Quay Street" + blanks + "\n" +
+                      "0002,\"Smith, Jones & Co\",4 Station Road" + blanks + "\n");
+  // The raw dump reloaded into an emptied file gives the same bytes and CSV again.
+  std::string raw = dump("CLIENT", true);
+  ASSERT_EQ(raw.size(), 2u * 303);
+  ASSERT_EQ(koral({"load", dir, "CLIENT", "--raw", "--replace"}, raw).status, 0);
+  EXPECT_EQ(dump("CLIENT", true), raw);
+  ASSERT_EQ(koral({"load", dir, "CLIENT", "--replace"}, outCsv).status, 0);
+  EXPECT_EQ(dump("CLIENT", false), outCsv);
+  EXPECT_EQ(koral({"check", dir, "CLIENT"}).status, 0);
+}
+
+TEST_F(DataDir, RelativeFileKeepsItsLineEnds) {
+  std::string line = "00010101240312";
+  Result r = koral({"load", dir, "PRPOST.DAT", "--raw"}, line + "\r\n" + line + "\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string record = line + std::string(46 - line.size(), ' ') + "\r\n";
+  EXPECT_EQ(readFile(dir + "/PRPOST.DAT"), record + record);
+  EXPECT_EQ(dump("PRPOST.DAT", true), line + std::string(46 - line.size(), ' ') + "\n" + line +
+                                          std::string(46 - line.size(), ' ') + "\n");
+  ASSERT_EQ(koral({"load", dir, "PRPOST.DAT", "--raw"}, line).status, 0);
+  EXPECT_EQ(readFile(dir + "/PRPOST.DAT").size(), 3u * 48);
+}
+
+TEST_F(DataDir, BadInputStopsTheLoadAndKeepsNothing) {
+  ASSERT_EQ(koral({"load", dir, "CLIENT"}, "clientNo,clientName\n0001,Kept\n").status, 0);
+  const std::string before = readFile(dir + "/CLIENT.DAT");
+  struct Case {
+    const char* label;
+    std::vector<std::string> args;
+    std::string input;
+    const char* message;
+  } cases[] = {
+      {"line too long", {"--raw"}, "0005ok\n" + std::string(303, 'x') + "\n", "line 2"},
+      {"unknown field", {}, "clientNo,clientNickname\n0005,x\n", "line 1"},
+      {"wrong count", {}, "clientNo,clientName\n0005,a\n0006,b,c\n", "line 3"},
+      {"value too long", {}, "clientNo\n000055\n", "line 2"},
+      {"duplicate key in the load", {}, "clientNo\n0007\n0008\n0007\n", "line 4"},
+      {"duplicate of a kept record", {}, "clientNo\n0009\n0001\n", "line 3"},
+      {"duplicate after replace", {"--replace"}, "clientNo\n0003\n0003\n", "line 3"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"load", dir, "CLIENT"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Result r = koral(args, c.input);
+    EXPECT_NE(r.status, 0) << c.label;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.label << ": " << r.err;
+    EXPECT_NE(r.err.find("CLIENT"), std::string::npos) << c.label << ": " << r.err;
+    EXPECT_EQ(readFile(dir + "/CLIENT.DAT"), before) << c.label;
+  }
+  EXPECT_EQ(koral({"check", dir}).status, 0);
+  for (const auto& e : fs::directory_iterator(dir))
+    EXPECT_EQ(e.path().filename().string().rfind("KLD", 0), std::string::npos) << e.path();
+  EXPECT_FALSE(fs::exists(dir + "/REPLACE.JNL"));
+  Result unknown = koral({"load", dir, "../CLIENT"}, "clientNo\n0001\n");
+  EXPECT_NE(unknown.status, 0);
+}
+
+TEST_F(DataDir, DumpInKeyOrderAndCheckFindsAStaleIndex) {
+  ASSERT_EQ(koral({"load", dir, "CLIENT"}, "clientNo\n0003\n0001\n0002\n").status, 0);
+  std::string raw = dump("CLIENT", true);
+  EXPECT_EQ(raw.substr(0, 4), "0001");
+  EXPECT_EQ(raw.substr(303, 4), "0002");
+  EXPECT_NE(koral({"dump", dir, "CLIENT", "--key", "5"}).status, 0);
+  // Data changed behind the index's back: check names the file, reindex repairs it.
+  std::string data = readFile(dir + "/CLIENT.DAT");
+  data[0] = '9';
+  writeFile(dir + "/CLIENT.DAT", data);
+  Result check = koral({"check", dir});
+  EXPECT_EQ(check.status, 1);
+  EXPECT_NE(check.out.find("CLIENT"), std::string::npos) << check.out;
+  ASSERT_EQ(koral({"reindex", dir, "CLIENT"}).status, 0);
+  EXPECT_EQ(koral({"check", dir}).status, 0);
+  // A lost index comes back from the KOIDX definition.
+  fs::remove(dir + "/CLIENT.IDX");
+  fs::remove(dir + "/CLIENT.IDX-lock");
+  ASSERT_EQ(koral({"reindex", dir, "CLIENT"}).status, 0);
+  std::string rebuilt = dump("CLIENT", true);
+  EXPECT_EQ(rebuilt.substr(0, 4) + rebuilt.substr(303, 4) + rebuilt.substr(606, 4),
+            "000100029003");
+}
+
+}  // namespace
+}  // namespace koral::tool::test
