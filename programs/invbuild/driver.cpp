@@ -93,9 +93,9 @@ void storeNextInvoiceNumber(Build& b) {
 }
 
 void deleteWorkingFiles(Build& b) {
-  for (const char* name : {"PBMASTN.DAT", "PBMASTN.IDX", "PRPOSTN.DAT", "ARCHNEW.DAT",
-                           "ARCHNEW.IDX", "PB2GLNEW.DAT", "PB2GLNEW.IDX", "PBGLJRLN.DAT",
-                           "PBGLJRLN.IDX"}) {
+  for (const char* name :
+       {"PBMASTN.DAT", "PBMASTN.IDX", "PRPOSTN.DAT", "ARCHNEW.DAT", "ARCHNEW.IDX", "PB2GLNEW.DAT",
+        "PB2GLNEW.IDX", "PBGLJRLN.DAT", "PBGLJRLN.IDX"}) {
     std::string path = b.p.path(name);
     if (fileExists(path) == 0) deleteFile(path);
   }
@@ -174,8 +174,10 @@ void run(Program& p) {
   rt::messageLine(12, "++ Billing Extract Process Finished ++");
   closeFiles(b);
   endOfRunUpdates(b);
-  if (!b.invoicesMade) showNoInvoices(b, target);
-  else showInvoicesMade(b);
+  if (!b.invoicesMade)
+    showNoInvoices(b, target);
+  else
+    showInvoicesMade(b);
   restoreFileLimit();
   chainTo(target);
 }

@@ -19,13 +19,13 @@ struct EntryFields {
 EntryFields fieldsOf(char type) {
   if (type == '1') {
     namespace t = pm::time;
-    return {&t::entryYear, &t::entryMonth,   &t::entryDay,     &t::description,
+    return {&t::entryYear, &t::entryMonth,  &t::entryDay,     &t::description,
             &t::amount,    &t::postingCode, &t::incomeAccount};
   }
   if (type == '2') {
     namespace c = pm::cost;
-    return {&c::entryYear,     &c::entryMonth, &c::entryDay,    &c::description,    &c::amount,
-            &c::postingCode,   &c::incomeAccount, &c::periodYear, &c::periodMonth};
+    return {&c::entryYear,   &c::entryMonth,    &c::entryDay,   &c::description, &c::amount,
+            &c::postingCode, &c::incomeAccount, &c::periodYear, &c::periodMonth};
   }
   namespace u = pm::purchase;
   return {&u::entryYear,   &u::entryMonth,    &u::entryDay,   &u::description, &u::amount,
@@ -133,8 +133,10 @@ void writeEntryLine(Entry& e) {
   line.amount = e.amount;
   if (e.type == '1') line.hours = e.hours;
   if (e.type == '3') {
-    if (j.format.secondColumn) line.amount2 = e.amount2;
-    else if (j.clientSecondAmount != "S") line.amount = e.amount + e.amount2;
+    if (j.format.secondColumn)
+      line.amount2 = e.amount2;
+    else if (j.clientSecondAmount != "S")
+      line.amount = e.amount + e.amount2;
   }
   b.cat.lastClass = line.lineClass;
   writeLine(b, line);

@@ -15,6 +15,19 @@ std::string record(int length, std::initializer_list<std::pair<int, std::string>
   return r;
 }
 
+std::string timeEntryOf(const std::string& client, const std::string& job, const std::string& entry,
+                        const std::string& status, const std::string& amount) {
+  return record(185, {{0, client},
+                      {4, job},
+                      {8, "100"},
+                      {11, "1"},
+                      {12, entry},
+                      {28, status},
+                      {30, "250110"},
+                      {89, "1.00"},
+                      {108, std::string(8 - amount.size(), ' ') + amount}});
+}
+
 std::string timeEntry(const std::string& entry, const std::string& date, const std::string& status,
                       const std::string& hours, const std::string& cost,
                       const std::string& amount) {
@@ -61,8 +74,10 @@ class InvBuildRun : public ::testing::Test {
   }
   void copyWorkingFiles() {
     std::string d = s->dir() + "/";
-    for (auto [live, work] : {std::pair{"PBMASTER", "PBMASTN"}, {"ARCHARG", "ARCHNEW"},
-                              {"PB2GL", "PB2GLNEW"}, {"PBGLJRL", "PBGLJRLN"}}) {
+    for (auto [live, work] : {std::pair{"PBMASTER", "PBMASTN"},
+                              {"ARCHARG", "ARCHNEW"},
+                              {"PB2GL", "PB2GLNEW"},
+                              {"PBGLJRL", "PBGLJRLN"}}) {
       for (const char* ext : {".DAT", ".IDX"})
         Scenario::write(d + work + ext, Scenario::read(d + live + ext));
     }
@@ -91,8 +106,7 @@ TEST_F(InvBuildRun, BillsThroughTheBillThroughDateWithPostings) {
   billed.replace(164, 5, "01000");
   billed.replace(169, 5, "2501B");
   EXPECT_NE(m.find(billed), std::string::npos) << m;
-  EXPECT_NE(m.find(timeEntry("00002", "250201", "B", "1.00", "20.00", "40.00")),
-            std::string::npos);
+  EXPECT_NE(m.find(timeEntry("00002", "250201", "B", "1.00", "20.00", "40.00")), std::string::npos);
   EXPECT_EQ(s->dump("PBGLJRLN"),
             "120000025010001001001000      131.25                        \n"
             "230000025010001001001000       -6.25                        \n"
@@ -135,9 +149,9 @@ TEST_F(InvBuildRun, ApprovedJobsRunWithAnEmptyListIsError90) {
 TEST_F(InvBuildRun, PreviewLeavesTheMasterEntriesAsTheyWere) {
   std::string entry = timeEntry("00001", "250131", "B", "2.50", "50.00", "125.00");
   master(entry + "\n");
-  RunResult r = s->run("INVBUILD", {"--options", "1011525013125", "--status", "5", "--keys",
-                                    "{ENTER}"},
-                       {"KORAL_CLOCK=2025-02-03 10:11:12"});
+  RunResult r =
+      s->run("INVBUILD", {"--options", "1011525013125", "--status", "5", "--keys", "{ENTER}"},
+             {"KORAL_CLOCK=2025-02-03 10:11:12"});
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.chain, "INVBUILD VORROPTS");
   EXPECT_EQ(r.fields["nextProgram"], "FORMPR");
@@ -146,6 +160,37 @@ TEST_F(InvBuildRun, PreviewLeavesTheMasterEntriesAsTheyWere) {
   EXPECT_NE(s->dump("PBMASTN").find(entry), std::string::npos);
   EXPECT_NE(s->dump("PBINVDET").find("01000Y"), std::string::npos);
   EXPECT_EQ(s->dump("KOPARM"), "         1000 \n");
+}
+
+// Client 0001 combines invoices: its two jobs share 99999; client 0002 wraps to 01000
+// and the next number stored is 1001. Job 0001/0030 has only a closed entry: no lines.
+TEST_F(InvBuildRun, CombinedInvoicesShareANumberAndNumbersWrap) {
+  s->load("CLIENT", "clientNo,noChargeFlag,combinedInvoiceFlag\n0001,Y,Y\n0002,Y,N\n");
+  s->load("JOB",
+          "jobClientNo,jobNo,jobBillingState,timeDetailCode,closeOutFlag\n0001,0010,B,H,B\n"
+          "0001,0020,B,H,B\n0001,0030,B,H,B\n0002,0010,B,H,B\n");
+  s->load("KOPARM", "nextInvoiceNo\n99999\n");
+  master(timeEntryOf("0001", "0010", "00001", "B", "10.00") + "\n" +
+         timeEntryOf("0001", "0020", "00002", "B", "20.00") + "\n" +
+         timeEntryOf("0001", "0030", "00003", "C", "30.00") + "\n" +
+         timeEntryOf("0002", "0010", "00004", "B", "40.00") + "\n");
+  RunResult r = run("1011525013125", "{ENTER}");
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::string m = s->dump("PBMASTN");
+  auto invoiceOf = [&](const std::string& entry) {
+    size_t at = m.find("1001" + entry);
+    return at == std::string::npos ? std::string("?") : m.substr(at - 8 + 164, 5);
+  };
+  EXPECT_EQ(invoiceOf("00001"), "99999") << m;
+  EXPECT_EQ(invoiceOf("00002"), "99999");
+  EXPECT_EQ(invoiceOf("00004"), "01000");
+  EXPECT_EQ(s->dump("KOPARM"), "         01001\n");
+  std::string detail = s->dump("PBINVDET");
+  EXPECT_EQ(detail.find("00010030"), std::string::npos) << detail;
+  EXPECT_EQ(s->dump("PBBILL"), "00010030C\n");
+  std::string archive = s->dump("ARCHNEW");
+  EXPECT_NE(archive.find("C0001999992501250115      30.00"), std::string::npos) << archive;
+  EXPECT_NE(archive.find("C0002010002501250115      40.00"), std::string::npos) << archive;
 }
 
 }  // namespace

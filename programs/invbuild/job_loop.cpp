@@ -8,11 +8,11 @@ namespace koral::invbuild {
 
 namespace {
 
-// The invoice number of the job: the previous job's invoice moves it on, unless both
-// jobs belong to one client with combined invoices.
+// The invoice number of the job: a number already used moves on, unless this job and the
+// last invoiced one belong to one client with combined invoices.
 void settleInvoiceNumber(Build& b) {
   InvoiceNumbering& n = b.numbering;
-  if (n.previousJobInvoiced) {
+  if (n.used) {
     bool shared = n.previousCombined && n.previousClient == b.job.clientNo;
     if (!shared) {
       n.current = nextInvoiceNumber(n.current);
@@ -123,8 +123,10 @@ void billAllJobs(Build& b) {
 InvoiceFormat readInvoiceFormat(Build&) { return InvoiceFormat{}; }
 
 void billJobs(Build& b) {
-  if (b.run.allJobs) billAllJobs(b);
-  else billApprovedJobs(b);
+  if (b.run.allJobs)
+    billAllJobs(b);
+  else
+    billApprovedJobs(b);
 }
 
 void walkJob(Build& b) {
@@ -149,8 +151,10 @@ void walkJob(Build& b) {
     bool deleteRecord = false;
     bool rewrite = applyEntryRule(b, deleteRecord);
     if (!b.run.previewRun) {
-      if (deleteRecord) m.op(opDelete);
-      else if (rewrite) m.op(opUpdate);
+      if (deleteRecord)
+        m.op(opDelete);
+      else if (rewrite)
+        m.op(opUpdate);
     }
     if (last) break;
     m.keyBuffer = next;

@@ -10,8 +10,11 @@ TEST(LineRules, DescriptionStopsBeforeTheCharacterAheadOfTildes) {
   struct Case {
     const char* in;
     const char* out;
-  } cases[] = {{"Layout work", "Layout work"}, {"Layout x~~note", "Layout "},
-               {"~~hidden", ""}, {"a~~", ""}, {"", ""}};
+  } cases[] = {{"Layout work", "Layout work"},
+               {"Layout x~~note", "Layout "},
+               {"~~hidden", ""},
+               {"a~~", ""},
+               {"", ""}};
   for (const Case& c : cases) EXPECT_EQ(lineDescriptionOf(c.in), c.out) << c.in;
 }
 
@@ -47,9 +50,9 @@ TEST(LineRules, RoundingFollowsTheSinglePrecisionHalfCent) {
 
 TEST(LineRules, PaymentDiscountRoundsHalfUpWithItsConstant) {
   EXPECT_DOUBLE_EQ(paymentDiscount(2, 100), 2.0);
-  EXPECT_DOUBLE_EQ(paymentDiscount(2.5, 10.1), 0.25);   // 25.25 -> 25
-  EXPECT_DOUBLE_EQ(paymentDiscount(1.5, 35), 0.53);     // 52.5 -> 53
-  EXPECT_DOUBLE_EQ(paymentDiscount(2, 0.25), 0.01);     // 0.5 -> 1
+  EXPECT_DOUBLE_EQ(paymentDiscount(2.5, 10.1), 0.25);  // 25.25 -> 25
+  EXPECT_DOUBLE_EQ(paymentDiscount(1.5, 35), 0.53);    // 52.5 -> 53
+  EXPECT_DOUBLE_EQ(paymentDiscount(2, 0.25), 0.01);    // 0.5 -> 1
 }
 
 }  // namespace

@@ -31,7 +31,8 @@ RunValues readRunValues(const std::string& runOptions, const std::string& runSta
   std::string invoice = part(runOptions, 1, 6);  // mmddyy
   std::string through = part(runOptions, 7, 6);
   if (isBlank(through)) through = invoice;
-  v.invoiceDateShown = invoice.substr(0, 2) + "-" + invoice.substr(2, 2) + "-" + invoice.substr(4, 2);
+  v.invoiceDateShown =
+      invoice.substr(0, 2) + "-" + invoice.substr(2, 2) + "-" + invoice.substr(4, 2);
   v.invoiceDate = invoice.substr(4, 2) + invoice.substr(0, 2) + invoice.substr(2, 2);
   v.billThroughDate = through.substr(4, 2) + through.substr(0, 2) + through.substr(2, 2);
   v.profitMonth = part(runOptions, 13, 2);

@@ -52,7 +52,8 @@ void recordInvoice(Build& b, KeyedFileRoutine& m, const SummaryValues& v) {
 }
 
 void addBalances(KeyedFileRoutine& m, const SummaryValues& v) {
-  m.setRight(sm::estimateBalanceHours, amountText(m.num(sm::estimateBalanceHours) + v.balanceHours));
+  m.setRight(sm::estimateBalanceHours,
+             amountText(m.num(sm::estimateBalanceHours) + v.balanceHours));
   m.setRight(sm::estimateBalanceAmount,
              amountText(m.num(sm::estimateBalanceAmount) + v.balanceAmount));
 }
