@@ -33,6 +33,12 @@ class InvSetupRun : public ::testing::Test {
   std::unique_ptr<Scenario> s;
 };
 
+// The screen log drops the blanks at the ends of rows.
+std::string onScreen(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
 const char kAllJobs[] = "1011525";
 const char kApprovedOnly[] = "2011525";
 const std::string kMenu = "INVSETUP KORMENU";
@@ -147,7 +153,7 @@ TEST_F(InvSetupRun, Refusals) {
     EXPECT_EQ(r.status, 0) << c.label << r.out;
     EXPECT_EQ(r.chain, kMenu) << c.label << r.out;
     EXPECT_EQ(r.fields["runOptions"], c.runOptions) << c.label;
-    EXPECT_NE(s->screens().find(c.shown), std::string::npos) << c.label << s->screens();
+    EXPECT_NE(s->screens().find(onScreen(c.shown)), std::string::npos) << c.label << s->screens();
     EXPECT_FALSE(Scenario::exists(s->file("VORCOPY.001"))) << c.label;
   }
 }
@@ -174,9 +180,9 @@ TEST_F(InvSetupRun, ApprovedJobsWithAllJobs) {
   s->load("PBOKJOBS", "clientNo,jobNo\n0001,0001\n");
   RunResult esc = run(kAllJobs, "{ESC}");
   EXPECT_EQ(esc.chain, kMenu) << esc.out;
-  EXPECT_NE(
-      s->screens().find("          selected the option to bill 'ALL' jobs .  Press <Enter> to  "),
-      std::string::npos);
+  EXPECT_NE(s->screens().find(
+                onScreen("          selected the option to bill 'ALL' jobs .  Press <Enter> to  ")),
+            std::string::npos);
   RunResult enter = run(kAllJobs, "{ENTER}");
   EXPECT_EQ(enter.chain.rfind(kGoesOn, 0), 0u) << enter.out;
   RunResult approved = run(kApprovedOnly, "");
@@ -205,8 +211,8 @@ TEST_F(InvSetupRun, StartingInvoiceNumber) {
     EXPECT_EQ(s->dump("KOPARM").substr(9, 5), c.after) << c.label;
     std::string screens = s->screens();
     int prompts = 0;
-    for (size_t at = screens.find("Starting invoice number? "); at != std::string::npos;
-         at = screens.find("Starting invoice number? ", at + 1))
+    for (size_t at = screens.find("Starting invoice number?"); at != std::string::npos;
+         at = screens.find("Starting invoice number?", at + 1))
       ++prompts;
     EXPECT_EQ(prompts, c.prompts) << c.label;
   }
@@ -218,13 +224,13 @@ TEST_F(InvSetupRun, ProfitReportingWarning) {
   RunResult esc = run(options, "{ESC}", {"--env", "106=1"});
   EXPECT_EQ(esc.chain, kMenu) << esc.out;
   EXPECT_NE(s->screens().find("Warning: Profit Reporting date is prior to the cutoff date "
-                              "01-15-25      "),
+                              "01-15-25"),
             std::string::npos)
       << s->screens();
   s->clearScreens();
   RunResult dayFirst = run(options, "{ENTER}", {"--env", "106=0"});
   EXPECT_EQ(dayFirst.chain.rfind(kGoesOn, 0), 0u) << dayFirst.out;
-  EXPECT_NE(s->screens().find("cutoff date 15-01-25      "), std::string::npos);
+  EXPECT_NE(s->screens().find("cutoff date 15-01-25"), std::string::npos);
   RunResult off = run(options, "", {"--set", "profitPostInstalled=0"});
   EXPECT_EQ(off.chain.rfind(kGoesOn, 0), 0u) << off.out;
   RunResult blankProfit = run("1011525011525", "");

@@ -16,6 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "common/keyedfile.h"
+#include "records/koidx.h"
+#include "runtime/keyed_engine.h"
+
 namespace koral::testing {
 
 inline std::string shellQuoted(const std::string& s) {
@@ -77,12 +81,13 @@ class Scenario {
     std::string out;
     ASSERT_EQ(shell(koral() + " init " + shellQuoted(dir_), &out), 0) << out;
   }
-  void load(const std::string& fileName, const std::string& csv, bool replace = true) const {
+  void load(const std::string& fileName, const std::string& csv, bool replace = true,
+            bool raw = false) const {
     std::string src = root_ + "/load.csv";
     std::ofstream(src, std::ios::binary) << csv;
     std::string out;
     ASSERT_EQ(shell(koral() + " load " + shellQuoted(dir_) + " " + fileName +
-                        (replace ? " --replace " : " ") + shellQuoted(src),
+                        (replace ? " --replace " : " ") + (raw ? "--raw " : "") + shellQuoted(src),
                     &out),
               0)
         << out;
@@ -92,6 +97,22 @@ class Scenario {
     shell(koral() + " dump " + shellQuoted(dir_) + " " + fileName + (raw ? " --raw" : ""), &out);
     return out;
   }
+  // Creates an empty keyed file from its KOIDX definition (files the build makes).
+  void create(const std::string& fileName) const {
+    std::istringstream lines(dump("KOIDX"));
+    std::string record;
+    while (std::getline(lines, record)) {
+      if (rec::get(record, rec::koidx::definedFileName).rfind(fileName + " ", 0) != 0 &&
+          rec::get(record, rec::koidx::definedFileName) != fileName)
+        continue;
+      rt::CreateSpec spec{};
+      ASSERT_TRUE(createSpecFromKoidx(record, spec)) << fileName;
+      std::string error;
+      ASSERT_EQ(rt::KeyedFile::create(file(fileName), spec, error), 0) << error;
+      return;
+    }
+    FAIL() << "no KOIDX definition of " << fileName;
+  }
   int check() const {
     std::string out;
     return shell(koral() + " check " + shellQuoted(dir_), &out);
@@ -100,11 +121,11 @@ class Scenario {
   // env: extra environment assignments (NAME=value), args: koral run options.
   RunResult run(const std::string& program, const std::vector<std::string>& args,
                 const std::vector<std::string>& env = {}) const {
-    std::string cmd =
-        "env KORAL_BIN=" + shellQuoted(bin_) + " KORAL_SCREEN_LOG=" + shellQuoted(screenLog());
+    std::string cmd = "env KORAL_BIN=" + shellQuoted(bin_);
     for (const auto& e : env) cmd += " " + shellQuoted(e);
     cmd += " " + koral() + " run " + shellQuoted(dir_) + " " + program;
     for (const auto& a : args) cmd += " " + shellQuoted(a);
+    cmd += " --screen " + shellQuoted(screenLog());
     RunResult r;
     r.status = shell(cmd, &r.out);
     std::istringstream lines(r.out);

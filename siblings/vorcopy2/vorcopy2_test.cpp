@@ -24,8 +24,10 @@ class VorCopy2Run : public ::testing::Test {
     s = std::make_unique<Scenario>(std::vector<std::string>{"VORCOPY2"},
                                    std::vector<std::string>{"INVBUILD"});
     s->init();
-    s->load("PBMASTER", std::string(160, ' ').replace(0, 8, "00010001") + "\n" +
-                            std::string(160, ' ').replace(0, 8, "00020001") + "\n");
+    s->load("PBMASTER",
+            std::string(160, ' ').replace(0, 8, "00010001") + "\n" +
+                std::string(160, ' ').replace(0, 8, "00020001") + "\n",
+            true, true);
     Scenario::write(s->file("PRPOST.DAT"), std::string(48, 'P'));
   }
   RunResult run(const std::string& list, const std::string& keys = "") {

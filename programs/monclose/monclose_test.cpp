@@ -1,0 +1,286 @@
+// MONCLOSE end to end: each of its three jobs run headless against a small data
+// directory, checked against files, screens and common-block values worked out by hand.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "programs/monclose/test_data_dir.h"
+#include "records/control.h"
+#include "records/job.h"
+#include "records/pbgljrl.h"
+#include "records/pbmaster.h"
+#include "records/pbtimadj.h"
+#include "records/pbtrint.h"
+
+namespace koral {
+namespace {
+
+using testing::DataDir;
+namespace pbm = rec::pbmaster;
+
+std::string controlRecord(const std::string& month, const std::string& year) {
+  std::string r(rec::control::length, ' ');
+  rec::set(r, rec::control::periodMonth, month);
+  rec::set(r, rec::control::periodYear, year);
+  return r;
+}
+
+std::string jobRecord(const std::string& client, const std::string& job, const std::string& flag) {
+  std::string r(rec::job::length, ' ');
+  rec::set(r, rec::job::jobClientNo, client);
+  rec::set(r, rec::job::jobNo, job);
+  rec::set(r, rec::job::retainerFlag, flag);
+  return r;
+}
+
+std::string retainer(const std::string& client, const std::string& job, const std::string& entry,
+                     const std::string& description, const std::string& from,
+                     const std::string& to, const std::string& billed) {
+  std::string r(pbm::length, ' ');
+  rec::set(r, pbm::clientNo, client);
+  rec::set(r, pbm::jobNo, job);
+  rec::set(r, pbm::categoryCode, "100");
+  rec::set(r, pbm::recordType, "4");
+  rec::set(r, pbm::entryNo, entry);
+  rec::set(r, pbm::retainer::description, description);
+  rec::set(r, pbm::retainer::fromYear, from.substr(0, 4));
+  rec::set(r, pbm::retainer::fromMonth, from.substr(4, 2));
+  rec::set(r, pbm::retainer::toYear, to.substr(0, 4));
+  rec::set(r, pbm::retainer::toMonth, to.substr(4, 2));
+  rec::set(r, pbm::retainer::billedFlag, billed);
+  return r;
+}
+
+std::string journalLine(const std::string& account, const std::string& yymm,
+                        const std::string& invoice, const std::string& reversal) {
+  std::string r(rec::pbgljrl::length, ' ');
+  rec::set(r, rec::pbgljrl::glAccount, account);
+  rec::set(r, rec::pbgljrl::glYear, yymm.substr(0, 2));
+  rec::set(r, rec::pbgljrl::glMonth, yymm.substr(2, 2));
+  rec::set(r, rec::pbgljrl::invoiceNo, invoice);
+  rec::setRight(r, rec::pbgljrl::reversalAmount, reversal);
+  return r;
+}
+
+class MoncloseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir.define(testing::monthEndFiles());
+    dir.programs({"MONCLOSE"}, {"KORMENU", "VORROPTS", "VORREIDX", "XMODPOST"});
+    dir.insert("PBCONTRL", controlRecord("03", "1991"));
+  }
+  DataDir::RunResult run(const std::string& keys, const std::string& step = "MENU",
+                         const std::string& options = "") {
+    CommonBlock b = dir.menuBlock();
+    b.chainStep = step;
+    b.runOptions = options;
+    return dir.run("MONCLOSE", b, keys);
+  }
+  DataDir dir;
+};
+
+using Chain = std::vector<std::string>;
+
+// The screen log keeps rows without their trailing blanks.
+bool onScreen(const std::string& log, std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return log.find(text) != std::string::npos;
+}
+
+TEST_F(MoncloseTest, EnterAtTheChecklistReturnsToTheMenuWithNothingOpened) {
+  std::remove(dir.file("PBTRINT.DAT").c_str());
+  std::remove(dir.file("PBTRINT.IDX").c_str());
+  auto r = run("{ENTER}");
+  EXPECT_EQ(r.status, 0) << r.stderrText;
+  EXPECT_EQ(r.chain, (Chain{"MONCLOSE", "KORMENU"}));
+  EXPECT_FALSE(dir.exists("PBTRINT.DAT"));
+  EXPECT_EQ(r.block.nextProgram, "KORMENU");
+  EXPECT_TRUE(onScreen(r.screenLog, "         Do you wish to continue with closing the month?  "));
+  EXPECT_TRUE(onScreen(r.screenLog, "5.  Insure that you have posted closed jobs in the Estimating Module."));
+}
+
+TEST_F(MoncloseTest, NoTimeHistoryControlStartsTheInterfaceFileAfresh) {
+  dir.insert("PBTRINT", std::string(40, 'X'));
+  auto r = run("Y{ENTER}");
+  EXPECT_EQ(r.status, 0) << r.stderrText;
+  EXPECT_EQ(r.chain, (Chain{"MONCLOSE", "VORROPTS"}));
+  EXPECT_TRUE(dir.records("PBTRINT").empty());
+  EXPECT_EQ(r.block.chainStep, "1");
+  EXPECT_EQ(r.block.runProgram, "MONSTART");
+  EXPECT_EQ(r.block.nextProgram, "MONSTART");
+  EXPECT_EQ(r.block.envCode(300), 2);
+  EXPECT_EQ(r.block.envCode(301), 5);
+}
+
+TEST_F(MoncloseTest, TimeHistoryNotPrintedStopsTheMonthEnd) {
+  struct Case {
+    const char* month;
+    const char* previous;
+    const char* current;
+  } cases[] = {{"13", "DECEMBER ", "         "}, {"01", "DECEMBER ", "JANUARY  "}};
+  dir.insert("PBTRINT", std::string(40, 'X'));
+  dir.writeText("PBTRCTL.DAT", "\"02\",\"1991\"\r\n");
+  for (const Case& c : cases) {
+    dir.recreate("PBCONTRL");
+    dir.insert("PBCONTRL", controlRecord(c.month, "1991"));
+    auto r = run("Y{ENTER}{ENTER}");
+    EXPECT_EQ(r.status, 0) << c.month << r.stderrText;
+    EXPECT_EQ(r.chain, (Chain{"MONCLOSE", "KORMENU"})) << c.month;
+    EXPECT_EQ(r.block.envCode(300), 1) << c.month;
+    std::string row10 = std::string("      The Time History Reports have not been printed for ") +
+                        c.previous + " ";
+    std::string row11 = std::string("      You cannot select the End of Month option for ") +
+                        c.current + " until the";
+    std::string row13 = std::string("      Time History Reports have been printed for ") + c.previous;
+    for (const std::string& row : {row10, row11, row13})
+      EXPECT_TRUE(onScreen(r.screenLog, row)) << c.month << ": " << row;
+    EXPECT_TRUE(onScreen(r.screenLog, "      Press any key to return to the menu. "));
+  }
+}
+
+TEST_F(MoncloseTest, UnbilledRetainersAreListedOnPagesOf61Lines) {
+  dir.insert("JOB", jobRecord("0100", "0001", "Y"));
+  dir.insert("JOB", jobRecord("0200", "0001", "N"));
+  for (int n = 1; n <= 55; ++n) {
+    std::string entry = (n < 10 ? "0000" : "000") + std::to_string(n);
+    dir.insert("PBMASTER", retainer("0100", "0001", entry, "Retainer " + std::to_string(n),
+                                    "199103", "199103", "N"));
+  }
+  dir.insert("PBMASTER", retainer("0100", "0001", "00060", "billed", "199103", "199103", "Y"));
+  dir.insert("PBMASTER", retainer("0100", "0001", "00061", "ended", "199101", "199102", "N"));
+  dir.insert("PBMASTER", retainer("0200", "0001", "00001", "not flagged", "199103", "199103", "N"));
+  dir.writeText("PBEMX001.RPT", "EARLIER LIST\r\n$$END 02-1991\r\n");
+
+  auto r = run("Y{ENTER}{ENTER}");
+  EXPECT_EQ(r.status, 0) << r.stderrText;
+  EXPECT_EQ(r.chain, (Chain{"MONCLOSE", "VORROPTS"}));
+  EXPECT_EQ(r.block.runProgram, "MONISSUE");
+  EXPECT_EQ(r.block.nextProgram, "MONISSUE");
+  EXPECT_EQ(r.block.chainStep, "MENU");
+  EXPECT_EQ(r.block.envCode(300), 1);
+  EXPECT_EQ(r.block.envCode(301), 7);
+  EXPECT_TRUE(onScreen(r.screenLog, "      unbilled jobs and THEN close the month.  Press any key to continue."));
+
+  auto heading = [](int page) {
+    return "29MAR91  14:05" + std::string(13, ' ') + "RETAINERS NOT BILLED LIST" +
+           std::string(19, ' ') + "Page    " + std::to_string(page) + "\r\n" + "KO" +
+           std::string(25, ' ') + "KORAL DEMONSTRATION AGENCY" + std::string(27, ' ') + "\r\n" +
+           "  PB                               For 03-1991\r\n" + "\r\n" +
+           " Clnt Job  Cat. Ser. #  Description\r\n" +
+           " ---- ---- ---  ------  --------------------------------------------------\r\n";
+  };
+  std::string expected = "EARLIER LIST\r\n$$END 02-1991\r\n" + heading(1);
+  for (int n = 1; n <= 55; ++n) {
+    if (n == 55) expected += heading(2);
+    std::string entry = (n < 10 ? "0000" : "000") + std::to_string(n);
+    std::string description = "Retainer " + std::to_string(n);
+    description.resize(50, ' ');
+    expected += " 0100 0001 100  " + entry + "   " + description + "\r\n";
+  }
+  expected += "$$END 03-1991\r\n";
+  EXPECT_EQ(dir.readText("PBEMX001.RPT"), expected);
+}
+
+TEST_F(MoncloseTest, LastReportStepWritesTheRebuildList) {
+  auto r = run("", "6");
+  EXPECT_EQ(r.status, 0) << r.stderrText;
+  EXPECT_EQ(r.chain, (Chain{"MONCLOSE", "VORREIDX"}));
+  EXPECT_EQ(dir.readText("MONCLOSE.001"), "PBEOMMAS\r\n");
+  EXPECT_EQ(r.block.workFileName, "MONCLOSE.001");
+  EXPECT_EQ(r.block.nextProgram, "MONCLOSE");
+  EXPECT_EQ(r.block.chainStep, "AUTO");
+}
+
+std::string adjustment(const std::string& code, const std::string& client, const std::string& job,
+                       const std::string& hours, const std::string& altClient = "") {
+  std::string r(rec::pbtimadj::length, ' ');
+  rec::set(r, rec::pbtimadj::adjustmentCode, code);
+  rec::set(r, rec::pbtimadj::clientNo, client);
+  rec::set(r, rec::pbtimadj::jobNo, job);
+  rec::set(r, rec::pbtimadj::categoryCode, "100");
+  rec::set(r, rec::pbtimadj::employeeNo, "007");
+  rec::setRight(r, rec::pbtimadj::hours, hours);
+  rec::setRight(r, rec::pbtimadj::cost, "10.00");
+  rec::setRight(r, rec::pbtimadj::amount, "20.00");
+  rec::set(r, rec::pbtimadj::billingStatus, "U");
+  rec::set(r, rec::pbtimadj::altClientNo, altClient);
+  rec::set(r, rec::pbtimadj::altJobNo, altClient.empty() ? "" : "0300");
+  rec::set(r, rec::pbtimadj::altCategoryCode, altClient.empty() ? "" : "200");
+  return r;
+}
+
+TEST_F(MoncloseTest, FullCloseCleansPassesReplacesAndAdvances) {
+  dir.insert("PBGLJRLN", journalLine("4000000", "7901", "00001", "1.00"));
+  dir.insert("PBGLJRLN", journalLine("4000000", "8012", "00002", "1.00"));
+  dir.insert("PBGLJRLN", journalLine("4000000", "9103", "00003", "1.00"));
+  dir.insert("PBGLJRLN", journalLine("4000000", "9104", "00004", "1.00"));
+  dir.insert("PBTIMADJ", adjustment("D", "0123", "0045", "2.5"));
+  dir.insert("PBTIMADJ", adjustment("A", "0124", "0045", "1.5", "0200"));
+  dir.insert("PBTIMADJ", adjustment("D", "", "0045", "3"));
+  dir.insert("PBTIMADJ", adjustment("D", "0125", "0000", "3"));
+  dir.insert("PBEOMMAS", retainer("0900", "0001", "00001", "new master", "199103", "199103", "Y"));
+  dir.insert("PBMASTER", retainer("0800", "0001", "00001", "old master", "199103", "199103", "Y"));
+
+  auto r = run("{ENTER}", "AUTO");
+  EXPECT_EQ(r.status, 0) << r.stderrText;
+  EXPECT_EQ(r.chain, (Chain{"MONCLOSE", "KORMENU"}));
+  EXPECT_EQ(r.block.runOptions, "");
+  EXPECT_TRUE(onScreen(r.screenLog, "      This month has been successfully closed in Time and Billing. "));
+
+  auto journal = dir.records("PBGLJRL");
+  ASSERT_EQ(journal.size(), 2u);
+  EXPECT_EQ(rec::get(journal[0], rec::pbgljrl::invoiceNo), "00001") << "year 79 is 2079";
+  EXPECT_EQ(rec::get(journal[1], rec::pbgljrl::invoiceNo), "00004");
+
+  auto passed = dir.records("PBTRINT");
+  ASSERT_EQ(passed.size(), 2u);
+  namespace tri = rec::pbtrint;
+  EXPECT_EQ(passed[0], std::string("0123004510000") + "7" + "  -2.5" + "U" + "      -10" +
+                           "     -20 " + "Y")
+      << "hand-made record of the D adjustment";
+  EXPECT_EQ(rec::get(passed[1], tri::clientNo) + rec::get(passed[1], tri::jobNo) +
+                rec::get(passed[1], tri::categoryCode) + rec::get(passed[1], tri::hours),
+            "02000300200   1.5");
+  EXPECT_TRUE(dir.records("PBTIMADJ").empty());
+  EXPECT_EQ(dir.readText("PBTRCTL.DAT"), "\"03\",\"1991\"\r\n");
+
+  auto control = dir.records("PBCONTRL");
+  ASSERT_EQ(control.size(), 1u);
+  EXPECT_EQ(rec::get(control[0], rec::control::periodMonth), "04");
+  EXPECT_EQ(rec::get(control[0], rec::control::periodYear), "1991");
+
+  auto master = dir.records("PBMASTER");
+  ASSERT_EQ(master.size(), 1u);
+  EXPECT_EQ(rec::get(master[0], pbm::clientNo), "0900");
+  for (const char* gone : {"PBEOMMAS.DAT", "PBEOMJOB.DAT", "PBGLJRLN.DAT", "PB2GLNEW.DAT",
+                           "PBUNAPCR.DAT", "REPLACE.JNL"})
+    EXPECT_FALSE(dir.exists(gone)) << gone;
+  EXPECT_TRUE(dir.exists("PBJOBKEY.DAT")) << "a full close leaves the job keys";
+}
+
+TEST_F(MoncloseTest, MidMonthZeroesAccrualReversalsAndKeepsThePeriod) {
+  const std::string accrual(5, '\xff');
+  dir.insert("PBGLJRLN", journalLine("4000000", "9102", accrual, "100.00"));
+  dir.insert("PBGLJRLN", journalLine("4000001", "9103", "00007", "50.00"));
+  dir.insert("PBGLJRLN", journalLine("4000002", "9104", accrual, "75.00"));
+  dir.insert("PBEOMMAS", retainer("0900", "0001", "00001", "new master", "199103", "199103", "Y"));
+
+  auto r = run("{ENTER}", "AUTO", "M");
+  EXPECT_EQ(r.status, 0) << r.stderrText;
+  EXPECT_EQ(r.chain, (Chain{"MONCLOSE", "KORMENU"}));
+  EXPECT_TRUE(onScreen(r.screenLog, "   Mid month accruals have been successfully completed in Time and Billing. "));
+  auto journal = dir.records("PBGLJRL");
+  ASSERT_EQ(journal.size(), 3u);
+  EXPECT_EQ(rec::get(journal[0], rec::pbgljrl::reversalAmount), "        0.00");
+  EXPECT_EQ(rec::get(journal[1], rec::pbgljrl::reversalAmount), "       50.00");
+  EXPECT_EQ(rec::get(journal[2], rec::pbgljrl::reversalAmount), "       75.00");
+  EXPECT_EQ(rec::get(dir.records("PBCONTRL")[0], rec::control::periodMonth), "03");
+  EXPECT_TRUE(dir.exists("PBEOMMAS.DAT")) << "the master stays a working file";
+  EXPECT_TRUE(dir.records("PBMASTER").empty());
+  EXPECT_FALSE(dir.exists("PBJOBKEY.DAT"));
+  EXPECT_FALSE(dir.exists("PBTRCTL.DAT"));
+}
+
+}  // namespace
+}  // namespace koral

@@ -1,0 +1,193 @@
+// The temporary data directory and headless runs of the test helper.
+#include "programs/monclose/test_data_dir.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+
+#include "common/keyedfile.h"
+#include "records/koidx.h"
+#include "runtime/keyed_engine.h"
+
+namespace koral::testing {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string number4(int n) {
+  std::string t = std::to_string(n);
+  return std::string(4 - t.size(), ' ') + t;
+}
+
+std::string koidxRecord(const KeyedFileDef& d) {
+  std::string r(static_cast<size_t>(rec::koidx::length), ' ');
+  rec::set(r, rec::koidx::definedFileName, d.name);
+  rec::set(r, rec::koidx::definedRecordLength, number4(d.recordLength));
+  rec::set(r, rec::koidx::definedFlag, d.duplicates ? "Y" : "N");
+  size_t k = 0;
+  rec::set(r, rec::koidx::keyNumbers[k++], number4(static_cast<int>(d.segments.size())));
+  for (auto [position, length] : d.segments) {
+    rec::set(r, rec::koidx::keyNumbers[k++], number4(position));
+    rec::set(r, rec::koidx::keyNumbers[k++], number4(length));
+  }
+  return r;
+}
+
+void check(int status, const std::string& what, const std::string& error) {
+  if (status != 0) throw std::runtime_error(what + ": status " + std::to_string(status) + " " + error);
+}
+
+std::unique_ptr<rt::KeyedFile> openFile(const std::string& base) {
+  int status = 0;
+  std::string error;
+  auto f = rt::KeyedFile::open(base, rt::OpenMode::kSingleUser, status, error);
+  check(f ? 0 : (status ? status : 1), "open " + base, error);
+  return f;
+}
+
+void createFile(const std::string& base, const KeyedFileDef& d) {
+  rt::CreateSpec spec{};
+  if (!createSpecFromKoidx(koidxRecord(d), spec)) throw std::runtime_error("bad definition " + d.name);
+  std::string error;
+  check(rt::KeyedFile::create(base, spec, error), "create " + base, error);
+}
+
+}  // namespace
+
+DataDir::DataDir() {
+  char tmpl[] = "/tmp/koral-test-XXXXXX";
+  if (!::mkdtemp(tmpl)) throw std::runtime_error("mkdtemp");
+  path_ = std::string(tmpl) + "/";
+  binPath_ = path_ + "bin/";
+  fs::create_directory(binPath_);
+}
+
+DataDir::~DataDir() {
+  std::error_code ec;
+  if (!std::getenv("KORAL_KEEP_TEST_DIR")) fs::remove_all(path_, ec);
+}
+
+void DataDir::define(const std::vector<KeyedFileDef>& defs, bool createFiles) {
+  KeyedFileDef koidx{"KOIDX", rec::koidx::length, {{1, 8}}, false};
+  if (!exists("KOIDX.DAT")) createFile(path_ + "KOIDX", koidx);
+  for (const KeyedFileDef& d : defs) {
+    insert("KOIDX", koidxRecord(d));
+    if (createFiles) createFile(path_ + d.name, d);
+    defs_.push_back(d);
+  }
+}
+
+void DataDir::recreate(const std::string& name) {
+  for (const KeyedFileDef& d : defs_)
+    if (d.name == name) createFile(path_ + name, d);
+}
+
+void DataDir::insert(const std::string& name, const std::string& record) {
+  auto f = openFile(path_ + name);
+  std::string r = record;
+  r.resize(static_cast<size_t>(f->recordLength()), ' ');
+  check(f->insert(r), "insert into " + name, "");
+  check(f->flush(), "flush " + name, "");
+}
+
+std::vector<std::string> DataDir::records(const std::string& name) const {
+  auto f = openFile(path_ + name);
+  std::vector<std::string> out;
+  std::string r;
+  for (int s = f->getFirst(0, r); s == 0; s = f->getNext(0, r)) out.push_back(r);
+  return out;
+}
+
+std::string DataDir::readText(const std::string& name) const {
+  std::ifstream in(path_ + name, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void DataDir::writeText(const std::string& name, const std::string& text) const {
+  std::ofstream out(path_ + name, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+bool DataDir::exists(const std::string& name) const { return fs::exists(path_ + name); }
+
+void DataDir::programs(const std::vector<std::string>& built, const std::vector<std::string>& scripted) {
+  const char* bin = std::getenv("KORAL_TEST_BIN");
+  for (const std::string& b : built) {
+    std::error_code ec;
+    fs::remove(binPath_ + b, ec);
+    fs::create_symlink(std::string(bin ? bin : ".") + "/" + b, binPath_ + b);
+  }
+  for (const std::string& s : scripted) {
+    std::ofstream out(binPath_ + s);
+    out << "#!/bin/sh\necho " << s << " >> \"$KORAL_CHAIN_LOG\"\n";
+    out.close();
+    fs::permissions(binPath_ + s, fs::perms::owner_all);
+  }
+}
+
+DataDir::RunResult DataDir::run(const std::string& program, const CommonBlock& block,
+                                const std::string& keys) {
+  RunResult result;
+  std::string blockPath = path_ + "common.blk", log = path_ + "chain.log";
+  std::string screen = path_ + "screen.log", err = path_ + "stderr.txt";
+  std::string error;
+  if (!writeCommonBlockFile(blockPath, block, error)) throw std::runtime_error(error);
+  fs::remove(log);
+  fs::remove(screen);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setenv("KORAL_COMMON", blockPath.c_str(), 1);
+    ::setenv("KORAL_CHAIN_LOG", log.c_str(), 1);
+    ::setenv("KORAL_SCREEN_LOG", screen.c_str(), 1);
+    ::setenv("KORAL_KEYS", keys.c_str(), 1);
+    ::setenv("KORAL_BIN", binPath_.c_str(), 1);
+    ::setenv("KORAL_PRINTER", (path_ + "printer.txt").c_str(), 1);
+    if (!std::getenv("KORAL_CLOCK")) ::setenv("KORAL_CLOCK", "1991-03-29 14:05:00", 1);
+    std::freopen(err.c_str(), "w", stderr);
+    std::freopen("/dev/null", "r", stdin);
+    std::string path = binPath_ + program;
+    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    ::execv(path.c_str(), argv);
+    std::_Exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  std::ifstream in(log);
+  for (std::string line; std::getline(in, line);) result.chain.push_back(line);
+  readCommonBlockFile(blockPath, result.block, error);
+  result.screenLog = readText("screen.log");
+  result.stderrText = readText("stderr.txt");
+  return result;
+}
+
+std::vector<KeyedFileDef> monthEndFiles() {
+  std::vector<KeyedFileDef> defs = {
+      {"PBCONTRL", 496, {{1, 1}}},
+      {"PBMASTER", 185, {{1, 17}}},
+      {"PBEOMMAS", 185, {{1, 17}}},
+      {"JOB", 292, {{1, 8}}},
+      {"PBEOMJOB", 292, {{1, 8}}},
+      {"PBTRINT", 40, {{1, 14}}},
+      {"PBTIMADJ", 138, {{1, 18}}},
+      {"PBGLJRL", 60, {{8, 4}, {1, 7}, {12, 13}}},
+      {"PBGLJRLN", 60, {{8, 4}, {1, 7}, {12, 13}}},
+      {"PB2GL", 35, {{1, 8}}},
+      {"PB2GLNEW", 35, {{1, 8}}},
+      {"ARUNAPCR", 64, {{1, 8}}},
+      {"PBUNAPCR", 64, {{1, 8}}},
+      {"PBJOBKEY", 16, {{1, 8}}},
+  };
+  return defs;
+}
+
+}  // namespace koral::testing

@@ -1,0 +1,65 @@
+// Page tops, period line and printing-pass helpers of the journal reports.
+#include "programs/monreports/journal_report.h"
+
+#include "common/netprint.h"
+#include "common/picture.h"
+#include "runtime/channels.h"
+#include "runtime/clock.h"
+
+namespace koral::journal {
+
+ReportOptions parseReportOptions(const std::string& runOptions) {
+  char first = runOptions.empty() ? ' ' : runOptions[0];
+  if (first == 'E' || first == 'M') return {first, 7};
+  return {'X', 1};
+}
+
+std::string runTitleFor(const ReportOptions& options) {
+  return options.mode == 'M' ? "Production Billing Mid-month Reports"
+                             : "Production Billing End of Month";
+}
+
+std::string periodText(const std::string& periodMonth, const std::string& periodYear) {
+  return periodMonth + "-" + periodYear;
+}
+
+std::string periodLine(bool finalForm, const std::string& period) {
+  if (finalForm) return formatPicture(std::string(57, ' ') + "For \\     \\ (Final)", {period});
+  std::string date = rt::dateText();  // mm-dd-yyyy
+  std::string today = date.substr(0, 6) + date.substr(8, 2);
+  return formatPicture(std::string(54, ' ') + "For \\     \\ as of \\      \\", {period, today});
+}
+
+void printLine(Report& report, std::string_view text) { report.output->printLine(text); }
+
+void printTitleLines(Report& report, const Program& p, std::string_view reportName) {
+  if (report.pageNumber > 0) printLine(report, p.cb.printerFormFeed);
+  printLine(report, p.cb.printerCompressed);
+  ++report.pageNumber;
+  HeadingLines h = makeHeading(reportName, 1, "PB", p.cb.envText(130, 159), 130);
+  printLine(report,
+            formatPicture(h.headLine1, {report.reportDate, report.reportTime, report.pageNumber}));
+  printLine(report, h.headLine2);
+}
+
+void closeOutput(Report& report) {
+  if (report.output && report.output->isOpen()) report.output->close();
+  if (report.reportChannel > 0) rt::releaseChannel(report.reportChannel);
+  report.reportChannel = 0;
+}
+
+void printEndAndClose(Report& report) {
+  printLine(report, report.printerNormal + report.printerFormFeed);
+  closeOutput(report);
+}
+
+bool escapePressed(Report& report) {
+  report.stopPrinting = false;
+  report.terminatedByOperator = false;
+  checkKeyboard(report);
+  return report.stopPrinting;
+}
+
+void networkPrintSetUp(Program& p) { networkPrintSetup(p.networkMode, p.cb.runOptions); }
+
+}  // namespace koral::journal
