@@ -1,0 +1,42 @@
+// The menu's hand-over of a chosen run.
+#include "siblings/kormenu/kormenu.h"
+
+#include <gtest/gtest.h>
+
+namespace koral::kormenu {
+namespace {
+
+TEST(Kormenu, ChosenEntryFillsTheHandOverFields) {
+  struct Case {
+    int option;
+    const char* title;
+    const char* program;
+    const char* status;
+  } cases[] = {{1, "Bill Clients and Print Invoices", "INVSETUP", ""},
+               {2, "Print Preview Invoices", "INVSETUP", "5"},
+               {3, "Production Billing End of Month", "MONCLOSE", ""},
+               {4, "Production Billing Mid-month Reports", "MONSTART", ""},
+               {5, "Accounting by Job", "MONACCTG", ""},
+               {6, "Advance/Quote Billing Status", "MONADVQT", ""}};
+  for (const auto& c : cases) {
+    Program p;
+    p.cb = menuCommonBlock("/data");
+    p.cb.runOptions = "old";
+    p.cb.workFileName = "W";
+    p.cb.chainStep = "AUTO";
+    prepareRun(p, c.option);
+    EXPECT_EQ(p.cb.runTitle, c.title);
+    EXPECT_EQ(p.cb.runProgram, c.program);
+    EXPECT_EQ(p.cb.nextProgram, c.program);
+    EXPECT_EQ(p.cb.runStatus, c.status);
+    EXPECT_EQ(p.cb.chainStep, "MENU");
+    EXPECT_EQ(p.cb.runOptions, "");
+    EXPECT_EQ(p.cb.workFileName, "");
+    EXPECT_EQ(p.cb.envCode(300), 1);
+    EXPECT_EQ(p.cb.envCode(301), c.option);
+  }
+  EXPECT_EQ(std::string(menuEntries().back().title), "Exit");
+}
+
+}  // namespace
+}  // namespace koral::kormenu

@@ -1,0 +1,69 @@
+// koral menu on a real pseudo-terminal: the menu appears, choosing Exit ends it.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "tools/koral/tool_test_support.h"
+
+namespace koral::tool::test {
+namespace {
+
+// Reads what the terminal shows until `text` has appeared or nothing more comes.
+bool readUntil(int fd, const std::string& text, std::string& seen) {
+  char buf[4096];
+  for (int idle = 0; idle < 50 && seen.find(text) == std::string::npos;) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 200) <= 0) {
+      ++idle;
+      continue;
+    }
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    seen.append(buf, static_cast<size_t>(n));
+  }
+  return seen.find(text) != std::string::npos;
+}
+
+TEST(KoralMenu, ShowsTheMenuOnATerminalAndExits) {
+  ScratchDir scratch;
+  std::string dir = scratch.file("data");
+  ASSERT_EQ(koral({"init", dir}).status, 0);
+  std::string tool = std::string(std::getenv("KORAL_BIN")) + "/koral";
+  winsize size{25, 80, 0, 0};
+  int master = -1;
+  pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
+  if (pid < 0) GTEST_SKIP() << "no pseudo-terminal";
+  if (pid == 0) {
+    ::setenv("TERM", "xterm", 1);
+    ::unsetenv("KORAL_KEYS");
+    ::alarm(60);  // the menu never outlives a broken test
+    ::execl(tool.c_str(), "koral", "menu", dir.c_str(), static_cast<char*>(nullptr));
+    std::_Exit(127);
+  }
+  std::string seen;
+  bool shown = readUntil(master, "Advance/Quote Billing Status", seen);
+  EXPECT_TRUE(shown) << seen;
+  EXPECT_NE(seen.find("Bill Clients and Print Invoices"), std::string::npos);
+  ASSERT_EQ(::write(master, "7", 1), 1);
+  int status = 0;
+  pid_t done = 0;
+  for (int tries = 0; tries < 100 && done == 0; ++tries) {
+    readUntil(master, "\x01never", seen);  // drain the terminal while it closes
+    done = ::waitpid(pid, &status, WNOHANG);
+  }
+  if (done == 0) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+  }
+  ::close(master);
+  EXPECT_NE(done, 0) << "koral menu did not end after Exit";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+}  // namespace
+}  // namespace koral::tool::test
