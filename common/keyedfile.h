@@ -78,9 +78,9 @@ class KeyedFileRoutine {
 };
 
 // Creates `target` anew, empty, from its definition in KOIDX (koidx must be open):
-// builds the 256-byte create specification; error 244 when there is no usable one.
+// builds the 256-byte create block; error 244 when there is no usable one.
 void createFromDefinition(KeyedFileRoutine& koidx, KeyedFileRoutine& target);
-// The create specification of a KOIDX record; false when it holds no usable keys.
+// The create block of a KOIDX record; false when it holds no usable keys.
 bool createSpecFromKoidx(const std::string& koidxRecord, std::array<uint8_t, 256>& spec);
 
 }  // namespace koral

@@ -1,5 +1,5 @@
 // The NAME.IDX side of a keyed file: an LMDB environment in one file with a meta
-// database (create specification, dirty marker), a free-slot database and one sorted
+// database (create block, dirty marker), a free-slot database and one sorted
 // database per key. Index keys are the key bytes followed by the record number
 // big-endian with an empty value, so equal keys come back in record-number order.
 #pragma once

@@ -69,7 +69,7 @@ int installPair(const std::string& base, const std::string& idxTemp, const std::
   return status;
 }
 
-// The create specification stored in the index file at path.
+// The create block stored in the index file at path.
 int storedSpec(const std::string& path, CreateSpec& spec, std::string& error) {
   int status = engine::checkIndexFile(path, error);
   if (status != kOk) return status;
@@ -83,7 +83,7 @@ int storedSpec(const std::string& path, CreateSpec& spec, std::string& error) {
   if (txn != nullptr) mdb_txn_abort(txn);
   if (env != nullptr) mdb_env_close(env);
   if (rc == 0) return kOk;
-  error = path + " holds no create specification: " + engine::lmdbText(rc);
+  error = path + " holds no create block: " + engine::lmdbText(rc);
   return kNotAnIndex;
 }
 
@@ -166,10 +166,10 @@ int KeyedFile::rebuildIndex(const std::string& base, const CreateSpec* given, st
   if (given != nullptr) {
     raw = *given;
   } else if (stat(idx.c_str(), &st) != 0) {
-    error = idx + " not found: the create specification must be given";
+    error = idx + " not found: the create block must be given";
     return kFileNotFound;
   } else if (int status = storedSpec(idx, raw, error); status != kOk) {
-    error += "; the create specification must be given";
+    error += "; the create block must be given";
     return status;
   }
   FileSpec spec;

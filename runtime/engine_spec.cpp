@@ -1,4 +1,4 @@
-// Decoding and encoding of keyed-file create specifications.
+// Decoding and encoding of keyed-file create blocks.
 #include "runtime/engine_spec.h"
 
 #include <algorithm>
@@ -58,17 +58,17 @@ bool FileSpec::decode(const CreateSpec& spec, FileSpec& out, std::string& error)
   using namespace engine;
   if (spec[kSpecMarker1] != 176 || spec[kSpecMarker1 + 1] != 1 || spec[kSpecMarker2] != 2 ||
       spec[kSpecMarker2 + 1] != 253) {
-    error = "create specification lacks its marker bytes";
+    error = "create block lacks its marker bytes";
     return false;
   }
   FileSpec file;
   file.recordLength = le16(spec, kSpecRecordLength);
   if (file.recordLength <= 0) {
-    error = "create specification gives no record length";
+    error = "create block gives no record length";
     return false;
   }
   if (spec[kSpecUnique] > 1) {
-    error = "create specification has an unknown duplicates flag";
+    error = "create block has an unknown duplicates flag";
     return false;
   }
   file.key0Unique = spec[kSpecUnique] == 1;
@@ -79,7 +79,7 @@ bool FileSpec::decode(const CreateSpec& spec, FileSpec& out, std::string& error)
     file.keys.push_back(std::move(key));
   }
   if (file.keys.empty()) {
-    error = "create specification defines no key";
+    error = "create block defines no key";
     return false;
   }
   out = std::move(file);

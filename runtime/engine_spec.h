@@ -1,4 +1,4 @@
-// Create specifications of keyed files: the 256-byte block drawn once, its encoding,
+// Create blocks of keyed files: the 256-byte block drawn once, its encoding,
 // and the key bytes a key definition takes from a record.
 #pragma once
 
@@ -9,12 +9,12 @@
 
 namespace koral::rt {
 
-// Builds the create specification of a decoded one (the inverse of FileSpec::decode).
+// Builds the create block of a decoded one (the inverse of FileSpec::decode).
 CreateSpec encodeSpec(const FileSpec& spec);
 
 namespace engine {
 
-// Layout of the create specification (offsets from 0).
+// Layout of the create block (offsets from 0).
 constexpr size_t kSpecLongestKey = 5;     // LE16: longest key length + 1
 constexpr size_t kSpecMarker1 = 49;       // bytes 176, 1
 constexpr size_t kSpecRecordLength = 51;  // LE16

@@ -1,5 +1,5 @@
 // Helpers of the keyed-file engine tests: a scratch directory, a two-key file
-// specification and record builders.
+// create block and record builders.
 #pragma once
 
 #include <unistd.h>

@@ -1,6 +1,6 @@
 // The keyed-file engine: a pair NAME.DAT (raw fixed-length records, record n at
 // byte (n-1) x length, all-NUL slots free) and NAME.IDX (an LMDB environment in one
-// file holding the 256-byte create specification and one sorted database per key).
+// file holding the 256-byte create block and one sorted database per key).
 // The .DAT is the truth: an index that is behind its data is rebuilt from it at open.
 #pragma once
 
@@ -40,7 +40,7 @@ struct KeyDefinition {
   int length() const;
 };
 
-// The create specification decoded: record length, uniqueness of key 0 and keys.
+// The create block decoded: record length, uniqueness of key 0 and keys.
 struct FileSpec {
   int recordLength = 0;
   bool key0Unique = false;
@@ -57,7 +57,7 @@ class KeyedFile {
   // Opens an existing pair; nullptr with status and error text on failure.
   static std::unique_ptr<KeyedFile> open(const std::string& base, OpenMode mode, int& status,
                                          std::string& error);
-  // Rebuilds NAME.IDX from NAME.DAT and the given (or stored) create specification.
+  // Rebuilds NAME.IDX from NAME.DAT and the given (or stored) create block.
   // The .DAT is never rewritten.
   static int rebuildIndex(const std::string& base, const CreateSpec* spec, std::string& error);
   // Verifies that the index matches the data; 0 when it does, else a message in error.

@@ -1,4 +1,4 @@
-// Tests of the keyed-file engine: create specifications, keyed and positional reads,
+// Tests of the keyed-file engine: create blocks, keyed and positional reads,
 // free slots, duplicates, maintenance functions and bad input.
 #include "runtime/keyed_engine.h"
 
@@ -292,7 +292,7 @@ TEST(KeyedFile, RebuildCheckAndCopy) {
   std::string record;
   ASSERT_EQ(copy->getEqual(0, recordOf("QQQQ"), record), kOk);
 
-  // The index lost: rebuilt from a given specification only.
+  // The index lost: rebuilt from a given create block only.
   std::filesystem::remove(dir.base("F.IDX"));
   EXPECT_EQ(KeyedFile::rebuildIndex(dir.base("F"), nullptr, error), kFileNotFound);
   CreateSpec spec = encodeSpec(twoKeySpec(false));

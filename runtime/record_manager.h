@@ -49,7 +49,7 @@ void setDataPath(const std::string& dataPath);
 const std::string& dataPath();
 void setNetworkMode(int networkMode);
 
-// The create area: receives a create specification before opCreate.
+// The create area: receives a create block before opCreate.
 std::array<uint8_t, 256>& createArea();
 
 // Performs block.fileOp on block.fileName with `record` as the record buffer.
