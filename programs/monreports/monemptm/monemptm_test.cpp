@@ -1,0 +1,258 @@
+// MONEMPTM end to end: fixtures loaded with koral, the sort file written in the narrow
+// form, the report printed headless and compared line by line with text worked out from
+// the report's layout.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "programs/invsetup/scenario.h"
+#include "programs/monreports/report_test_kit.h"
+#include "programs/monreports/sortfile.h"
+#include "records/pbmaster.h"
+
+namespace koral::monemptm {
+namespace {
+
+using testing::blanks;
+using testing::join;
+using testing::padded;
+using testing::printedLines;
+using testing::Scenario;
+namespace pb = rec::pbmaster;
+namespace tm = rec::pbmaster::time;
+
+constexpr int kKeyLength = 11;  // employee, client, job
+
+struct Time {
+  std::string employee, client, job, status, prior, post, entry, hours, amount;
+  std::string flag174 = " ", quote = " ", category = "100";
+};
+
+std::string timeRecord(const Time& t, int day) {
+  std::string dd = (day < 10 ? "0" : "") + std::to_string(day);
+  return testing::record(tm::layout, {{pb::clientNo, t.client},
+                                      {pb::jobNo, t.job},
+                                      {pb::categoryCode, t.category},
+                                      {pb::recordType, "1"},
+                                      {pb::quoteFlag, t.quote},
+                                      {pb::billingStatus, t.status},
+                                      {tm::entryYear, t.entry.substr(0, 2)},
+                                      {tm::entryMonth, t.entry.substr(2, 2)},
+                                      {tm::entryDay, dd},
+                                      {tm::employeeNo, t.employee},
+                                      {tm::hours, t.hours},
+                                      {tm::amount, t.amount},
+                                      {pb::postYear, t.post.substr(0, 2)},
+                                      {pb::postMonth, t.post.substr(2)},
+                                      {pb::priorStatus, t.prior},
+                                      {pb::filler174, t.flag174}});
+}
+
+const std::string kDate = "15MAR24  10:30";
+const std::string kCompany = "ACME AGENCY";
+
+std::vector<std::string> pageHeading(int page) {
+  std::string number = std::to_string(page);
+  std::vector<std::string> lines;
+  if (page > 1) lines.push_back("\f");
+  lines.push_back("\x0f");
+  lines.push_back(kDate + blanks(37) + "EMPLOYEE TIME BILLING STATUS" + blanks(42) + "Page " +
+                  blanks(4 - static_cast<int>(number.size())) + number);
+  lines.push_back("PB" + blanks(57) + kCompany + blanks(60));
+  lines.push_back(blanks(58) + "Thru 03-2024");
+  lines.push_back("");
+  return lines;
+}
+
+std::vector<std::string> columnHeadings() {
+  return {"",
+          blanks(44) +
+              ".------ Billed This Month -----.------ Yet To Be Billed ------.------ "
+              "Cancelled ------",
+          "   Job       Client             Job         |Charge            N/C   Total |Charge    "
+          "        N/C   Total |Charge           Total ",
+          "  Number      Name             Title        |Hours   Amount   Hours  Hours |Hours   "
+          "Amount   Hours  Hours |Hours   Amount   Hours ",
+          "--------- ------------- --------------------|------ --------- ------ ------|------ "
+          "--------- ------ ------|------ --------- ------"};
+}
+
+std::vector<std::string> employeeHeading(const std::string& name) {
+  std::vector<std::string> lines{"Employee: " + padded(name, 37)};
+  for (auto& l : columnHeadings()) lines.push_back(l);
+  return lines;
+}
+
+const std::string kUnderline = blanks(45) +
+                               "------ --------- ------ ------ ------ --------- ------ ------ "
+                               "------ --------- ------";
+const std::string kZeroColumn = "  0.00      0.00   0.00   0.00";  // hours, amount, n/c, total
+const std::string kZeroCancelled = "  0.00      0.00   0.00";
+
+void append(std::vector<std::string>& to, const std::vector<std::string>& lines) {
+  to.insert(to.end(), lines.begin(), lines.end());
+}
+
+class MonemptmTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    KORAL_NEED_TOOL();
+    s = std::make_unique<Scenario>(
+        std::vector<std::string>{"MONEMPTM"},
+        std::vector<std::string>{"MONACCTG", "MONACCRL", "MONLEDGR", "MONCLOSE"});
+    s->init();
+    s->load("PBCONTRL",
+            "periodMonth,periodYear,costOnlyCategoryLow,costOnlyCategoryHigh\n03,2024,900,949\n");
+    s->load("EMPLOYEE", "employeeNo,employeeName\n001,ALICE ADAMS\n002,BOB BROWN\n");
+    s->load("CLIENT", "clientNo,clientName\n0100,ACME CORPORATION LTD\n0200,BETA\n");
+    s->load("JOB",
+            "jobClientNo,jobNo,jobTitle,jobBillingState\n0100,0001,WEBSITE REDESIGN PHASE TWO,"
+            "\n0100,0002,BROCHURE,S\n0200,0001,LOGO,\n");
+  }
+
+  // Loads the entries in the order given (record n = entry n) and writes the sort file
+  // listing them in that same order.
+  void loadMaster(const std::vector<Time>& entries) {
+    std::string raw;
+    std::vector<sortfile::Entry> list;
+    for (size_t i = 0; i < entries.size(); ++i) {
+      raw += timeRecord(entries[i], static_cast<int>(i % 28) + 1) + "\n";
+      const Time& t = entries[i];
+      list.push_back({static_cast<uint32_t>(i + 1), t.employee + t.client + t.job});
+    }
+    std::string path = s->file("master.txt");
+    Scenario::write(path, raw);
+    std::string out;
+    ASSERT_EQ(s->shell(s->koral() + " load " + testing::shellQuoted(s->dir()) +
+                           " PBMASTER --raw --replace " + testing::shellQuoted(path),
+                       &out),
+              0)
+        << out;
+    ASSERT_TRUE(sortfile::write(s->file("SORTKEY.001"), list, kKeyLength, entries.size()));
+  }
+
+  std::vector<std::string> run(const std::string& keys = "") {
+    std::string printer = s->file("printer.txt");
+    ::unlink(printer.c_str());
+    result = s->run("MONEMPTM",
+                    {"--step", "2", "--options", "ENNYYY", "--set",
+                     "sortKeyLength=" + std::to_string(kKeyLength), "--env-text",
+                     "130=" + padded(kCompany, 30), "--keys", keys},
+                    {"KORAL_CLOCK=2024-03-15 10:30:00", "KORAL_PRINTER=" + printer});
+    return printedLines(Scenario::read(printer));
+  }
+
+  std::unique_ptr<Scenario> s;
+  testing::RunResult result;
+};
+
+TEST_F(MonemptmTest, ColumnsByStatusAndPeriod) {
+  loadMaster({
+      {"   ", "0100", "0001", "B", " ", "    ", "2403", "9.00", "900.00"},      // blank employee
+      {"001", "0100", "0001", "D", "B", "2403", "2402", "2.00", "200.00"},      // billed now
+      {"001", "0100", "0001", "D", "B", "2402", "2402", "5.00", "500.00"},      // billed before
+      {"001", "0100", "0001", "D", "B", "2404", "2403", "1.50", "150.00"},      // billed later
+      {"001", "0100", "0001", "D", "C", "2403", "2403", "1.00", "80.00"},       // prior C
+      {"001", "0100", "0001", "D", "C", "2403", "2403", "7.00", "70.00", "1"},  // left out
+      {"001", "0100", "0001", "C", " ", "    ", "2401", "6.00", "60.00", "1"},  // left out
+      {"001", "0100", "0001", "C", " ", "    ", "2403", "0.50", "40.00", "1"},  // cancelled
+      {"001", "0100", "0001", "B", " ", "    ", "2404", "8.00", "80.00"},       // after the period
+      {"001", "0100", "0001", "B", " ", "    ", "2403", "4.00", "40.00", " ", "Q"},  // estimate
+      {"001", "0100", "0001", "B", " ", "    ", "2403", "3.00", "90.00", " ", " ", "920"},
+      {"001", "0100", "0002", "B", " ", "    ", "2403", "4.00", "400.00"},  // job state S
+      {"002", "0200", "0001", "N", " ", "    ", "2403", "1.25", "50.00"},
+      {"002", "0200", "0001", "B", " ", "    ", "2403", "2.75", "275.00"},
+      {"002", "0200", "0001", "D", "N", "2403", "2403", "1.00", "100.00"},  // prior N
+      {"002", "0300", "0009", "B", " ", "    ", "2403", "0.25", "25.00"},   // no client, no job
+  });
+  std::vector<std::string> lines = run();
+  EXPECT_EQ(result.status, 0) << result.out;
+  EXPECT_EQ(result.chain, "MONEMPTM MONACCTG");
+  EXPECT_EQ(result.fields["chainStep"], "3");
+  EXPECT_EQ(result.fields["sortFileName"], "");
+  EXPECT_FALSE(Scenario::exists(s->file("SORTKEY.001")));
+
+  std::vector<std::string> expected = pageHeading(1);
+  append(expected, employeeHeading("ALICE ADAMS"));
+  expected.push_back(
+      join({"0100-0001", "ACME CORPORAT", "WEBSITE REDESIGN PHA", "  2.00", "   200.00", "  0.00",
+            "  2.00", "  1.50", "   150.00", "  3.00", "  4.50", "  1.50", "   120.00", "  1.50"}));
+  expected.push_back(join({"0100-0002", "ACME CORPORAT", padded("BROCHURE", 20), kZeroColumn,
+                           "  0.00", "     0.00", "  4.00", "  4.00", kZeroCancelled}));
+  expected.push_back(kUnderline);
+  expected.push_back("** Totals For Employee  001" + blanks(18) +
+                     join({"  2.00", "   200.00", "  0.00", "  2.00", "  1.50", "   150.00",
+                           "  7.00", "  8.50", "  1.50", "   120.00", "  1.50"}));
+  append(expected, pageHeading(2));
+  append(expected, employeeHeading("BOB BROWN"));
+  expected.push_back(
+      join({"0200-0001", padded("BETA", 13), padded("LOGO", 20), "  0.00", "     0.00", "  1.00",
+            "  1.00", "  2.75", "   275.00", "  1.25", "  4.00", kZeroCancelled}));
+  expected.push_back(join({"0300-0009", "*** Not in fi", "*** Not in Job file ", kZeroColumn,
+                           "  0.25", "    25.00", "  0.00", "  0.25", kZeroCancelled}));
+  expected.push_back(kUnderline);
+  expected.push_back("** Totals For Employee  002" + blanks(18) +
+                     join({"  0.00", "     0.00", "  1.00", "  1.00", "  3.00", "   300.00",
+                           "  1.25", "  4.25", kZeroCancelled}));
+  append(expected, pageHeading(3));
+  append(expected, columnHeadings());
+  expected.push_back("");
+  expected.push_back("***   Grand Total" + blanks(28) + "  2.00" + blanks(10) + "   1.00" +
+                     blanks(7) + "   4.50" + blanks(10) + "   8.25" + blanks(7) + "   1.50" +
+                     blanks(10) + "   1.50");
+  expected.push_back("***  All Employees" + blanks(34) + "   200.00" + blanks(7) + "   3.00" +
+                     blanks(8) + "   450.00" + blanks(7) + "  12.75" + blanks(8) + "   120.00");
+  expected.push_back("\x12\f");
+  ASSERT_EQ(lines.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << "line " << i;
+}
+
+TEST_F(MonemptmTest, MissingSortFilePrintsNoRecords) {
+  std::vector<std::string> lines = run();
+  EXPECT_EQ(result.status, 0) << result.out;
+  std::vector<std::string> expected = pageHeading(1);
+  append(expected, {"", "***** THERE ARE NO RECORDS TO PRINT *****", "\x12\f"});
+  EXPECT_EQ(lines, expected);
+}
+
+// 48 jobs of one employee: 47 fill the first page after the two headings, the 48th and
+// the employee's totals go on the second page under the repeated heading, and the next
+// employee starts page 3.
+TEST_F(MonemptmTest, PageHoldsFortySevenJobLines) {
+  std::vector<Time> entries;
+  for (int j = 1; j <= 48; ++j) {
+    std::string job = std::to_string(1000 + j);
+    entries.push_back({"001", "0200", job, "B", " ", "    ", "2403", "1.00", "10.00"});
+  }
+  entries.push_back({"002", "0200", "0001", "B", " ", "    ", "2403", "1.00", "10.00"});
+  loadMaster(entries);
+  std::vector<std::string> lines = run();
+  EXPECT_EQ(result.status, 0) << result.out;
+
+  auto jobLine = [](const std::string& client, const std::string& job, const std::string& title) {
+    return join({client + "-" + job, padded("BETA", 13), padded(title, 20), kZeroColumn, "  1.00",
+                 "    10.00", "  0.00", "  1.00", kZeroCancelled});
+  };
+  std::vector<std::string> expected = pageHeading(1);
+  append(expected, employeeHeading("ALICE ADAMS"));
+  for (int j = 1; j <= 47; ++j)
+    expected.push_back(jobLine("0200", std::to_string(1000 + j), "*** Not in Job file "));
+  append(expected, pageHeading(2));
+  append(expected, employeeHeading("ALICE ADAMS"));
+  expected.push_back(jobLine("0200", "1048", "*** Not in Job file "));
+  expected.push_back(kUnderline);
+  expected.push_back(
+      "** Totals For Employee  001" + blanks(18) +
+      join({kZeroColumn, " 48.00", "   480.00", "  0.00", " 48.00", kZeroCancelled}));
+  append(expected, pageHeading(3));
+  append(expected, employeeHeading("BOB BROWN"));
+  expected.push_back(jobLine("0200", "0001", "LOGO"));
+  ASSERT_GE(lines.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << "line " << i;
+  // Page 1: 5 heading lines (the line count 7) + 6 employee heading lines + 47 job lines.
+  EXPECT_EQ(lines[5 + 6 + 47], "\f");
+}
+
+}  // namespace
+}  // namespace koral::monemptm
