@@ -60,7 +60,7 @@ class Console {
   // Keyboard.
   virtual Key waitKey() = 0;     // waits for a key
   virtual Key inkey() = 0;       // a key if one is waiting, else empty
-  virtual void flushKeys() = 0;  // discards waiting (typed-ahead) keys
+  virtual void flushKeys() = 0;  // discards waiting keys (a script's keys are typed when read)
   // Reads a line with echo at the cursor (LINE INPUT), at most maxLength characters.
   virtual std::string readLine(int maxLength) = 0;
 

@@ -36,9 +36,10 @@ class HeadlessConsole final : public BufferedConsole {
     return key;
   }
 
-  void flushKeys() override {
-    while (!keys_.empty() && keys_.front().typedAhead) keys_.pop_front();
-  }
+  // A typed-ahead key of the script is typed at the moment of the next read of any
+  // kind, so a discard (which reads nothing) finds no key waiting: "!{ESC}" before a
+  // report still presses Esc during the printing that follows the report's discard.
+  void flushKeys() override {}
 
   std::string readLine(int maxLength) override;
 

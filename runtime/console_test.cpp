@@ -90,14 +90,14 @@ TEST(HeadlessKeys, TypedAheadKeysReachEveryReadWaitingKeysOnlyWaits) {
   EXPECT_EQ(console->waitKey(), "b");
 }
 
-TEST(HeadlessKeys, FlushDiscardsOnlyTypedAheadKeysAtTheFront) {
-  auto console = headless("!x!y{ENTER}!z");
+TEST(HeadlessKeys, TypedAheadKeysAreTypedAtTheNextReadSoADiscardKeepsThem) {
+  auto console = headless("!x{ENTER}!z");
   console->flushKeys();
-  EXPECT_EQ(console->remainingKeys(), "{ENTER}!z");
+  EXPECT_EQ(console->remainingKeys(), "!x{ENTER}!z");
+  EXPECT_EQ(console->inkey(), "x");
   console->flushKeys();
   EXPECT_EQ(console->waitKey(), "\r");
-  console->flushKeys();
-  EXPECT_EQ(console->remainingKeys(), "");
+  EXPECT_EQ(console->inkey(), "z");
 }
 
 TEST(HeadlessKeys, ReadLineEchoesAndEdits) {

@@ -1,0 +1,7 @@
+// INVBUILD: bills the selected jobs into invoice detail, postings and summaries.
+#include "common/program.h"
+#include "programs/invbuild/invbuild.h"
+
+int main() {
+  return koral::runProgram({"INVBUILD", koral::invbuild::run, koral::invbuild::abortToMenu});
+}

@@ -1,0 +1,188 @@
+// The invoice print program: reads the invoice detail file by invoice number, looks up
+// each job and its bill-to client, prints the invoices and asks whether they printed.
+#include "siblings/formpr/formpr.h"
+
+#include <map>
+
+#include "common/invoiceformat.h"
+#include "common/keyedfile.h"
+#include "common/numbers.h"
+#include "common/screen.h"
+#include "records/client.h"
+#include "records/control.h"
+#include "records/job.h"
+#include "records/pbinvdet.h"
+#include "runtime/printer_device.h"
+#include "siblings/formpr/invoice_text.h"
+
+namespace koral::formpr {
+namespace {
+
+namespace det = rec::pbinvdet;
+
+const int kByInvoice = 1;
+
+struct JobRecord {
+  std::string billTo, title, formatName;
+};
+
+std::string dateShown(const std::string& yy, const std::string& mm, const std::string& dd,
+                      int monthFirst) {
+  if (isBlank(yy + mm + dd)) return {};
+  return displayDate(mm + "-" + dd + "-" + yy, monthFirst);
+}
+
+Line lineOf(const KeyedFileRoutine& d, int monthFirst) {
+  Line l;
+  l.client = d.get(det::clientNo);
+  l.job = d.get(det::jobNo);
+  l.category = d.get(det::lineCategory);
+  l.categoryName = d.get(det::lineCategoryName);
+  l.description = d.get(det::lineDescription);
+  l.hours = d.get(det::lineHours);
+  l.amount = d.get(det::lineAmount);
+  l.toDateHours = d.get(det::lineToDateHours);
+  l.toDateAmount = d.get(det::lineToDateAmount);
+  l.code = d.get(det::lineCode)[0];
+  l.advanceDeduction = d.get(det::lineAdvanceMark) == "Y";
+  l.type = d.get(det::lineType);
+  l.date = dateShown(d.get(det::lineYear), d.get(det::lineMonth), d.get(det::lineDay), monthFirst);
+  return l;
+}
+
+JobRecord lookUpJob(KeyedFileRoutine& job, const std::string& client, const std::string& no) {
+  job.blank();
+  job.set(rec::job::jobClientNo, client);
+  job.set(rec::job::jobNo, no);
+  if (job.op(opGetEqual) != 0) return {client, "", ""};
+  std::string billTo = job.get(rec::job::billToClientNo);
+  if (isBlank(billTo) || val(billTo) == 0) billTo = client;
+  return {billTo, job.get(rec::job::jobDescription), job.get(rec::job::invoiceFormatName)};
+}
+
+Address lookUpClient(KeyedFileRoutine& client, const std::string& no) {
+  client.blank();
+  client.set(rec::client::clientNo, no);
+  client.op(opGetEqual);  // a missing client leaves "*** Not in file ***" as its name
+  return {client.get(rec::client::clientName), client.get(rec::client::addressLine1),
+          client.get(rec::client::addressLine2), client.get(rec::client::addressLine3)};
+}
+
+std::vector<std::string> sectionHeadings(const Program& p, const std::string& formatName) {
+  FormatReading r = readInvoiceFormat(p.cb.dataPath, formatName);
+  std::vector<std::string> headings;
+  if (!r.format.usable) return headings;
+  for (int s = 0; s < 6; ++s) {
+    std::string h = r.format.items[168 + s * 10];
+    if (h.size() >= 2 && h.front() == '"' && h.back() == '"') h = h.substr(1, h.size() - 2);
+    headings.push_back(h);
+  }
+  return headings;
+}
+
+std::string invoiceDate(const Program& p) {
+  KeyedFileRoutine control{"PBCONTRL", rec::control::layout, Guard::kPbControl};
+  if (control.op(opOpen) != 0) return {};
+  control.blank();
+  std::string date;
+  if (control.op(opGetFirst) == 0)
+    date = dateShown(control.get(rec::control::lastInvoiceYear),
+                     control.get(rec::control::lastInvoiceMonth),
+                     control.get(rec::control::lastInvoiceDay), p.monthFirstDates);
+  control.op(opClose);
+  return date;
+}
+
+// Every invoice of the detail file, in invoice-number order.
+std::vector<Invoice> readInvoices(const Program& p) {
+  KeyedFileRoutine detail{"PBINVDET", det::layout};
+  KeyedFileRoutine job{"JOB", rec::job::layout, Guard::kNone, "*** Not in Job file ***",
+                       &rec::job::jobDescription};
+  KeyedFileRoutine client{"CLIENT", rec::client::layout, Guard::kNone, "*** Not in file ***",
+                          &rec::client::clientName};
+  std::vector<Invoice> invoices;
+  if (detail.op(opOpen) != 0) return invoices;
+  job.op(opOpen);
+  client.op(opOpen);
+  std::string date = invoiceDate(p);
+  detail.blank();
+  for (int st = detail.op(opGetFirst, kByInvoice); st == 0; st = detail.op(opGetNext, kByInvoice)) {
+    std::string number = detail.get(det::invoiceNo);
+    if (invoices.empty() || invoices.back().number != number) {
+      invoices.push_back({number, date, false, {}, {}});
+    }
+    Invoice& inv = invoices.back();
+    inv.preview |= detail.get(det::previewMark) == "Y";
+    Line line = lineOf(detail, p.monthFirstDates);
+    Job* target = nullptr;
+    for (Job& j : inv.jobs)
+      if (j.client == line.client && j.job == line.job) target = &j;
+    if (!target) {
+      JobRecord jr = job.isOpen() ? lookUpJob(job, line.client, line.job) : JobRecord{};
+      if (inv.jobs.empty())
+        inv.billTo = client.isOpen()
+                         ? lookUpClient(client, jr.billTo.empty() ? line.client : jr.billTo)
+                         : Address{};
+      inv.jobs.push_back({line.client, line.job, jr.title, {}, sectionHeadings(p, jr.formatName)});
+      target = &inv.jobs.back();
+    }
+    target->lines.push_back(std::move(line));
+  }
+  for (Invoice& inv : invoices)
+    std::stable_sort(inv.jobs.begin(), inv.jobs.end(), [](const Job& a, const Job& b) {
+      return a.client + a.job < b.client + b.job;
+    });
+  detail.op(opClose);
+  if (job.isOpen()) job.op(opClose);
+  if (client.isOpen()) client.op(opClose);
+  return invoices;
+}
+
+void printInvoices(const Program& p, const std::vector<Invoice>& invoices) {
+  showCentredNotice("Printing invoices");
+  auto printer = rt::PrinterDevice::openPrinter(p.cb.dataPath);
+  bool firstPage = true;
+  for (const Invoice& inv : invoices)
+    for (const auto& page : invoicePages(inv)) {
+      if (!firstPage) printer->print(p.cb.printerFormFeed);
+      firstPage = false;
+      for (const std::string& text : page) printer->printLine(text);
+    }
+  printer->close();
+}
+
+void clearUnprintedNote() {
+  KeyedFileRoutine control{"PBCONTRL", rec::control::layout, Guard::kPbControl};
+  if (control.op(opOpen) != 0) return;
+  control.blank();
+  if (control.op(opGetFirst) == 0) {
+    control.set(rec::control::lastBillingText, "");
+    control.op(opUpdate);
+  }
+  control.op(opClose);
+}
+
+}  // namespace
+
+void run(Program& p) {
+  std::vector<Invoice> invoices = readInvoices(p);
+  bool preview = false;
+  for (const Invoice& inv : invoices) preview |= inv.preview;
+  if (!invoices.empty()) {
+    printInvoices(p, invoices);
+    while (!preview && !askCentredQuestion("Did the invoices print correctly?"))
+      printInvoices(p, invoices);
+    if (!preview) clearUnprintedNote();
+  }
+  p.cb.nextProgram = p.cb.menuProgram;
+  chainTo(p.cb.menuProgram);
+}
+
+void abortToMenu(Program& p) {
+  if (p.abortCount > 1) cannotRecover();
+  closeAllFiles();
+  p.cb.nextProgram = p.cb.menuProgram;
+  chainTo(p.cb.menuProgram);
+}
+
+}  // namespace koral::formpr

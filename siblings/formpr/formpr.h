@@ -1,0 +1,14 @@
+// The invoice print program: prints every invoice of the invoice detail file, one
+// invoice per invoice number, asks whether they printed correctly (a normal run only),
+// prints them again on "N", clears the control record's unprinted-invoice note on "Y",
+// and returns to the menu.
+#pragma once
+
+#include "common/program.h"
+
+namespace koral::formpr {
+
+void run(Program& p);
+void abortToMenu(Program& p);
+
+}  // namespace koral::formpr

@@ -1,0 +1,152 @@
+// FORMPR end to end: a combined invoice (two jobs, one invoice number) printed, found
+// wrong ("N"), printed again and confirmed ("Y"); and a preview run. The expected pages
+// are laid out by hand from the columns of invoice_text.cpp.
+#include <gtest/gtest.h>
+
+#include "programs/invsetup/scenario.h"
+
+namespace koral::formpr {
+namespace {
+
+using koral::testing::RunResult;
+using koral::testing::Scenario;
+
+std::string sp(int n) { return std::string(static_cast<size_t>(n), ' '); }
+
+const char kDetailHeader[] =
+    "clientNo,jobNo,lineCategory,lineCategoryName,lineDescription,lineHours,lineAmount,"
+    "lineToDateHours,lineToDateAmount,lineCode,lineAdvanceMark,lineClass,lineYear,lineMonth,"
+    "lineDay,lineType,invoiceNo,previewMark,sortKey\n";
+
+// In record order; ART sorts before COPYWRIT by its sort key.
+std::string detail(const std::string& preview) {
+  const std::string p = "," + preview + ",";
+  return std::string(kDetailHeader) +
+         "0001,0001,410,COPYWRIT,Headline copy for the spring press advertisements,2.50,250.00,,,"
+         "7,N,T,24,03,15,T,01000" +
+         p +
+         "410\n"
+         "0001,0001,410,COPYWRIT,,2.50,250.00,4.00,400.00,7,N,T,,,,H,01000" +
+         p +
+         "410\n"
+         "0001,0001,300,ART,,,150.00,,150.00,7,N,M,,,,H,01000" +
+         p +
+         "300\n"
+         "0001,0001,997,,STATE SALES TAX,,12.50,,20.00,9,N,,,,,X,01000" +
+         p +
+         "997\n"
+         "0001,0001,,,,2.50,250.00,4.00,400.00,0,N,J,,,,J,01000" +
+         p +
+         "\n"
+         "0001,0002,520,PRINTING,Carton proofs,,80.00,,,7,N,P,24,03,20,T,01000" +
+         p +
+         "520\n"
+         "0001,0002,520,PRINTING,,,80.00,,80.00,7,N,P,,,,H,01000" +
+         p +
+         "520\n"
+         "0001,0002,,,,,80.00,,80.00,0,N,J,,,,J,01000" +
+         p +
+         "\n"
+         "0001,0002,,DISCOUNT,2% 10 days,,1.60,,,9,N,,24,04,10,D,01000" +
+         p + "\n";
+}
+
+std::vector<std::string> expectedPage(bool preview) {
+  return {
+      preview ? sp(32) + "*** PREVIEW ***" : "",
+      sp(33) + "I N V O I C E",
+      "",
+      "ACME HOLDINGS" + sp(37) + "Invoice no.   01000",
+      "1 MAIN STREET" + sp(37) + "Invoice date  03-31-24",
+      "LONDON" + sp(44) + "Page          1",
+      "",  // the third address line, blank
+      "",
+      sp(60) + "----- To date -----",
+      "Date     Description                      Hours      Amount   Hours      Amount",
+      "",
+      "Job 0001-0001  SPRING CAMPAIGN",
+      "",
+      sp(9) + "ART total" + sp(35) + "150.00" + sp(14) + "150.00",
+      "03-15-24 Headline copy for the spring" + sp(6) + "2.50" + sp(6) + "250.00",
+      sp(9) + "press advertisements",
+      sp(9) + "COPYWRIT total" + sp(20) + "2.50" + sp(6) + "250.00" + sp(4) + "4.00" + sp(6) +
+          "400.00",
+      "",
+      sp(9) + "STATE SALES TAX" + sp(30) + "12.50" + sp(15) + "20.00",
+      sp(40) + "------- -----------",
+      sp(9) + "Job total" + sp(25) + "2.50" + sp(6) + "250.00" + sp(4) + "4.00" + sp(6) + "400.00",
+      "",
+      "Job 0001-0002  PACKAGING",
+      "",
+      "03-20-24 Carton proofs" + sp(32) + "80.00",
+      sp(9) + "PRINTING total" + sp(31) + "80.00" + sp(15) + "80.00",
+      "",
+      sp(40) + "------- -----------",
+      sp(9) + "Job total" + sp(36) + "80.00" + sp(15) + "80.00",
+      "04-10-24 2% 10 days" + sp(36) + "1.60",
+  };
+}
+
+std::string printed(const std::vector<std::string>& page) {
+  std::string text;
+  for (const std::string& line : page) text += line + "\r\n";
+  return text;
+}
+
+class FormprRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    KORAL_NEED_TOOL();
+    s = std::make_unique<Scenario>(std::vector<std::string>{"FORMPR"}, std::vector<std::string>{});
+    s->init();
+    s->load("CLIENT",
+            "clientNo,clientName,addressLine1,addressLine2,addressLine3\n"
+            "0001,ACME FOODS,12 HARBOUR ROAD,PORTSMOUTH,HAMPSHIRE\n"
+            "0002,ACME HOLDINGS,1 MAIN STREET,LONDON,\n");
+    s->load("JOB",
+            "jobClientNo,jobNo,jobDescription,billToClientNo\n"
+            "0001,0001,SPRING CAMPAIGN,0002\n"
+            "0001,0002,PACKAGING,0000\n");
+    s->load("PBCONTRL",
+            "lastBillingText,lastInvoiceYear,lastInvoiceMonth,lastInvoiceDay\n"
+            "Invoice 01000,24,03,31\n");
+    // The detail file is made by the billing build; here empty, from its definition.
+    Scenario::write(s->file("PBINVDET.DAT"), "");
+    ASSERT_EQ(s->shell(s->koral() + " reindex " + s->dir() + " PBINVDET"), 0);
+  }
+  RunResult run(const std::string& keys) {
+    return s->run("FORMPR", {"--keys", keys}, {"KORAL_PRINTER=" + s->file("PRINTED")});
+  }
+  std::unique_ptr<Scenario> s;
+};
+
+TEST_F(FormprRun, CombinedInvoicePrintedAgainAfterNThenConfirmed) {
+  s->load("PBINVDET", detail("N"));
+  RunResult r = run("N{ENTER}Y{ENTER}");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.chain, "FORMPR KORMENU") << r.out;
+  std::string once = printed(expectedPage(false));
+  EXPECT_EQ(Scenario::read(s->file("PRINTED")), once + once);
+  EXPECT_NE(s->screens().find("Did the invoices print correctly?"), std::string::npos);
+  EXPECT_EQ(s->dump("PBCONTRL").find("Invoice 01000"), std::string::npos);
+  EXPECT_NE(s->dump("PBCONTRL").find("240331"), std::string::npos);
+}
+
+TEST_F(FormprRun, PreviewIsMarkedAndAsksNothing) {
+  s->load("PBINVDET", detail("Y"));
+  RunResult r = run("");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.chain, "FORMPR KORMENU") << r.out;
+  EXPECT_EQ(Scenario::read(s->file("PRINTED")), printed(expectedPage(true)));
+  EXPECT_NE(s->dump("PBCONTRL").find("Invoice 01000"), std::string::npos);
+}
+
+TEST_F(FormprRun, NothingToPrint) {
+  RunResult r = run("");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.chain, "FORMPR KORMENU") << r.out;
+  EXPECT_FALSE(Scenario::exists(s->file("PRINTED")));
+}
+
+}  // namespace
+}  // namespace koral::formpr
