@@ -18,9 +18,12 @@ int entryCount() { return static_cast<int>(menuEntries().size()); }
 void drawEntry(const Program& p, int option, bool current) {
   rt::Console& con = rt::Console::get();
   const ScreenContext& sc = screenContext();
-  if (current) con.color(sc.barFg, sc.barBg);
-  else con.color(p.colourNormalFg, p.colourNormalBg);
-  std::string text = " " + std::to_string(option) + ".  " + menuEntries()[static_cast<size_t>(option - 1)].title;
+  if (current)
+    con.color(sc.barFg, sc.barBg);
+  else
+    con.color(p.colourNormalFg, p.colourNormalBg);
+  std::string text =
+      " " + std::to_string(option) + ".  " + menuEntries()[static_cast<size_t>(option - 1)].title;
   text.resize(44, ' ');
   con.locate(kFirstRow + 2 * (option - 1), 18);
   con.print(text);
@@ -42,9 +45,12 @@ int chooseOption(const Program& p, int current) {
     if (key == kEnter) return current;
     if (key == kEsc) return entryCount();
     if (key.size() == 1 && key[0] >= '1' && key[0] < '1' + entryCount()) return key[0] - '0';
-    if (key == kUp) moved = current > 1 ? current - 1 : entryCount();
-    else if (key == kDown) moved = current < entryCount() ? current + 1 : 1;
-    else rt::Console::get().beep();
+    if (key == kUp)
+      moved = current > 1 ? current - 1 : entryCount();
+    else if (key == kDown)
+      moved = current < entryCount() ? current + 1 : 1;
+    else
+      rt::Console::get().beep();
     if (moved != current) {
       drawEntry(p, current, false);
       drawEntry(p, moved, true);

@@ -33,8 +33,8 @@ void draw(const Pager& pager) {
     con.print(pager.row(r));
   }
   int last = std::min(pager.lineCount(), pager.top() + kTextRows);
-  std::string where = "Lines " + std::to_string(pager.lineCount() ? pager.top() + 1 : 0) +
-                      "-" + std::to_string(last) + " of " + std::to_string(pager.lineCount());
+  std::string where = "Lines " + std::to_string(pager.lineCount() ? pager.top() + 1 : 0) + "-" +
+                      std::to_string(last) + " of " + std::to_string(pager.lineCount());
   if (pager.left() > 0) where += ", column " + std::to_string(pager.left() + 1);
   showStatusMessage("PgUp PgDn Home End, arrows to scroll, Esc to return.   " + where);
 }
@@ -74,14 +74,22 @@ int Pager::lastLeft() const { return std::max(0, width_ - rt::kCols); }
 
 bool Pager::handle(const rt::Key& key) {
   int top = top_, left = left_;
-  if (key == kPgDn) top = std::min(lastTop(), top_ + kTextRows);
-  else if (key == kPgUp) top = std::max(0, top_ - kTextRows);
-  else if (key == kHome) top = 0, left = 0;
-  else if (key == kEnd) top = lastTop();
-  else if (key == kDown) top = std::min(lastTop(), top_ + 1);
-  else if (key == kUp) top = std::max(0, top_ - 1);
-  else if (key == kRight) left = std::min(lastLeft(), left_ + kSideStep);
-  else if (key == kLeft) left = std::max(0, left_ - kSideStep);
+  if (key == kPgDn)
+    top = std::min(lastTop(), top_ + kTextRows);
+  else if (key == kPgUp)
+    top = std::max(0, top_ - kTextRows);
+  else if (key == kHome)
+    top = 0, left = 0;
+  else if (key == kEnd)
+    top = lastTop();
+  else if (key == kDown)
+    top = std::min(lastTop(), top_ + 1);
+  else if (key == kUp)
+    top = std::max(0, top_ - 1);
+  else if (key == kRight)
+    left = std::min(lastLeft(), left_ + kSideStep);
+  else if (key == kLeft)
+    left = std::max(0, left_ - kSideStep);
   bool moved = top != top_ || left != left_;
   top_ = top;
   left_ = left;
@@ -111,8 +119,10 @@ void run(Program& p) {
   for (;;) {
     rt::Key key = waitKey();
     if (key == kEsc) goOn(p);
-    if (pager.handle(key)) draw(pager);
-    else rt::Console::get().beep();
+    if (pager.handle(key))
+      draw(pager);
+    else
+      rt::Console::get().beep();
   }
 }
 

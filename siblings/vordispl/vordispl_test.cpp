@@ -24,7 +24,9 @@ std::string trimmed(std::string s) {
 }
 
 TEST(ReportLines, ControlCharactersDroppedFormFeedBreaks) {
-  EXPECT_EQ(reportLines("\x0f" "a\r\nb\x12\n\fc\n"), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(reportLines("\x0f"
+                        "a\r\nb\x12\n\fc\n"),
+            (std::vector<std::string>{"a", "b", "c"}));
   EXPECT_EQ(reportLines("x\fy"), (std::vector<std::string>{"x", "y"}));
   EXPECT_TRUE(reportLines("").empty());
 }

@@ -34,31 +34,40 @@ std::string zeroFilled(const std::string& s, size_t width) {
 const char* checkFailure(const FormField& f) {
   const std::string& v = f.value;
   switch (f.check) {
-    case Check::kSelection: return v == "1" || v == "2" ? nullptr : "Enter 1 or 2.";
-    case Check::kDate: return validDate(v) ? nullptr : "Enter a real date as mmddyy.";
+    case Check::kSelection:
+      return v == "1" || v == "2" ? nullptr : "Enter 1 or 2.";
+    case Check::kDate:
+      return validDate(v) ? nullptr : "Enter a real date as mmddyy.";
     case Check::kDateOrBlank:
-      return v.empty() || validDate(v) ? nullptr : "Enter a real date as mmddyy, or leave it blank.";
-    case Check::kPeriod: return validPeriod(v) ? nullptr : "Enter the period as mmyy.";
-    case Check::kMode: return v == "E" || v == "M" ? nullptr : "Enter E or M.";
-    case Check::kYesNo: return v == "Y" || v == "N" ? nullptr : "Enter Y or N.";
+      return v.empty() || validDate(v) ? nullptr
+                                       : "Enter a real date as mmddyy, or leave it blank.";
+    case Check::kPeriod:
+      return validPeriod(v) ? nullptr : "Enter the period as mmyy.";
+    case Check::kMode:
+      return v == "E" || v == "M" ? nullptr : "Enter E or M.";
+    case Check::kYesNo:
+      return v == "Y" || v == "N" ? nullptr : "Enter Y or N.";
     case Check::kPrinter:
       return v == "P" || (v.size() == 1 && std::isdigit(static_cast<unsigned char>(v[0])))
                  ? nullptr
                  : "Enter P or a network printer number 0 to 9.";
     case Check::kDestination:
-      return v == "S" || v == "P" || (v.size() == 1 && std::isdigit(static_cast<unsigned char>(v[0])))
+      return v == "S" || v == "P" ||
+                     (v.size() == 1 && std::isdigit(static_cast<unsigned char>(v[0])))
                  ? nullptr
                  : "Enter S, P or a network printer number 0 to 9.";
     case Check::kCopies:
       return number(v) >= 1 && number(v) <= 999 ? nullptr : "Enter 1 to 999 copies.";
-    case Check::kForm: return number(v) >= 0 && number(v) <= 255 ? nullptr : "Enter a form number 0 to 255.";
+    case Check::kForm:
+      return number(v) >= 0 && number(v) <= 255 ? nullptr : "Enter a form number 0 to 255.";
   }
   return nullptr;
 }
 
 std::vector<FormField> printerFields() {
   return {{"Number of copies", 3, Check::kCopies, "1", "Copies of the report (network printer)."},
-          {"Banner page (Y/N)", 1, Check::kYesNo, "N", "A banner page before the report (network printer)."},
+          {"Banner page (Y/N)", 1, Check::kYesNo, "N",
+           "A banner page before the report (network printer)."},
           {"Form number", 3, Check::kForm, "0", "Form the network printer is to use."}};
 }
 
@@ -83,7 +92,8 @@ bool validDate(const std::string& d) {
 FormKind formFor(const std::string& program) {
   if (program == "INVSETUP") return FormKind::kBilling;
   if (program == "MONSTART") return FormKind::kMonthEnd;
-  for (const char* report : {"MONISSUE", "MONADVQT", "MONEMPTM", "MONACCTG", "MONACCRL", "MONLEDGR"})
+  for (const char* report :
+       {"MONISSUE", "MONADVQT", "MONEMPTM", "MONACCTG", "MONACCRL", "MONLEDGR"})
     if (program == report) return FormKind::kOnOwn;
   return FormKind::kNone;
 }
@@ -91,7 +101,8 @@ FormKind formFor(const std::string& program) {
 std::vector<FormField> makeForm(FormKind kind, const Defaults& d) {
   std::vector<FormField> f;
   switch (kind) {
-    case FormKind::kNone: break;
+    case FormKind::kNone:
+      break;
     case FormKind::kBilling:
       f = {{"Jobs to bill (1 = all jobs, 2 = approved jobs)", 1, Check::kSelection, "1",
             "1 bills every job; 2 only the jobs in the approved-jobs list."},
@@ -132,7 +143,8 @@ int firstInvalid(const std::vector<FormField>& fields, std::string& reason) {
 
 std::string runOptionsFrom(FormKind kind, const std::vector<FormField>& f) {
   switch (kind) {
-    case FormKind::kNone: return {};
+    case FormKind::kNone:
+      return {};
     case FormKind::kBilling: {
       const std::string& period = f[3].value;
       std::string year = period.substr(2, 2);
@@ -142,7 +154,8 @@ std::string runOptionsFrom(FormKind kind, const std::vector<FormField>& f) {
       // 2-3: accounting and accruals for the combined month-end; 4-6 the normal one.
       return f[0].value + f[2].value + f[3].value + f[1].value + f[2].value + f[3].value +
              f[4].value + printerOptions(f, 5);
-    case FormKind::kOnOwn: return f[0].value + printerOptions(f, 1);
+    case FormKind::kOnOwn:
+      return f[0].value + printerOptions(f, 1);
   }
   return {};
 }

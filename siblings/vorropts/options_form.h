@@ -16,8 +16,18 @@ enum class FormKind {
 
 FormKind formFor(const std::string& program);
 
-enum class Check { kSelection, kDate, kDateOrBlank, kPeriod, kMode, kYesNo, kPrinter,
-                   kDestination, kCopies, kForm };
+enum class Check {
+  kSelection,
+  kDate,
+  kDateOrBlank,
+  kPeriod,
+  kMode,
+  kYesNo,
+  kPrinter,
+  kDestination,
+  kCopies,
+  kForm
+};
 
 struct FormField {
   std::string label;

@@ -17,7 +17,7 @@ namespace {
 
 constexpr int kFirstRow = 6, kValueColumn = 58, kHelpRow = 22;
 const rt::Key kUp{'\0', 72}, kDown{'\0', 80}, kEnter = "\r", kEsc = "\x1b", kTab = "\t",
-    kBackspace = "\b";
+                                              kBackspace = "\b";
 
 std::string twoDigits(int n) {
   char buf[8];
@@ -105,8 +105,10 @@ bool editForm(std::vector<FormField>& fields) {
       fresh = true;
       continue;
     }
-    if (key == kTab || key == kDown) next = (current + 1) % count;
-    else if (key == kUp) next = (current + count - 1) % count;
+    if (key == kTab || key == kDown)
+      next = (current + 1) % count;
+    else if (key == kUp)
+      next = (current + count - 1) % count;
     else if (key == kBackspace) {
       if (!f.value.empty()) f.value.pop_back();
       fresh = false;

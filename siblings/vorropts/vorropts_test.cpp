@@ -16,7 +16,7 @@ TEST(OptionsForm, DatesAreCheckedAsCalendarDates) {
   struct Case {
     const char* date;
     bool valid;
-  } cases[] = {{"031524", true}, {"022924", true}, {"022923", false}, {"022900", true},
+  } cases[] = {{"031524", true},  {"022924", true}, {"022923", false}, {"022900", true},
                {"022999", false}, {"123199", true}, {"133124", false}, {"000124", false},
                {"043124", false}, {"0315", false},  {"03152a", false}, {"", false}};
   for (const auto& c : cases) EXPECT_EQ(validDate(c.date), c.valid) << c.date;
@@ -83,7 +83,9 @@ class BillingForm : public ::testing::Test {
     ::setenv("KORAL_CLOCK", "2024-03-15 10:00:00", 1);
     ASSERT_EQ(tool::test::koral({"init", dir}).status, 0);
     ASSERT_EQ(tool::test::koral({"load", dir, "PBCONTRL", "--replace"},
-                                "periodMonth,periodYear\n02,2024\n").status, 0);
+                                "periodMonth,periodYear\n02,2024\n")
+                  .status,
+              0);
   }
   void TearDown() override {
     ::setenv("KORAL_BIN", real.c_str(), 1);

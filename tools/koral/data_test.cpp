@@ -149,8 +149,7 @@ TEST_F(DataDir, DumpInKeyOrderAndCheckFindsAStaleIndex) {
   fs::remove(dir + "/CLIENT.IDX-lock");
   ASSERT_EQ(koral({"reindex", dir, "CLIENT"}).status, 0);
   std::string rebuilt = dump("CLIENT", true);
-  EXPECT_EQ(rebuilt.substr(0, 4) + rebuilt.substr(303, 4) + rebuilt.substr(606, 4),
-            "000100029003");
+  EXPECT_EQ(rebuilt.substr(0, 4) + rebuilt.substr(303, 4) + rebuilt.substr(606, 4), "000100029003");
 }
 
 }  // namespace

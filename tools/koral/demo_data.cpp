@@ -68,17 +68,27 @@ std::string control() {
   namespace c = r::control;
   std::string k = blank(c::length);
   const std::pair<const r::Field*, const char*> values[] = {
-      {&c::timeCategoryLow, "100"},        {&c::timeCategoryHigh, "199"},
-      {&c::costOnlyCategoryLow, "200"},    {&c::costOnlyCategoryHigh, "299"},
-      {&c::secondCategoryLow, "300"},      {&c::secondCategoryHigh, "399"},
-      {&c::thirdCategoryLow, "400"},       {&c::thirdCategoryHigh, "499"},
-      {&c::advanceCategory, "900"},        {&c::periodMonth, "03"},
+      {&c::timeCategoryLow, "100"},
+      {&c::timeCategoryHigh, "199"},
+      {&c::costOnlyCategoryLow, "200"},
+      {&c::costOnlyCategoryHigh, "299"},
+      {&c::secondCategoryLow, "300"},
+      {&c::secondCategoryHigh, "399"},
+      {&c::thirdCategoryLow, "400"},
+      {&c::thirdCategoryHigh, "499"},
+      {&c::advanceCategory, "900"},
+      {&c::periodMonth, "03"},
       {&c::periodYear, "2024"},
-      {&c::receivableAccount, "1200000"},  {&c::estimateAccount, "2300000"},
-      {&c::costCloseOutAccount, "5900000"}, {&c::purchaseCloseOutAccount, "5910000"},
-      {&c::writeOffAccount, "5920000"},    {&c::costCloseOutCode, "CCO"},
-      {&c::purchaseCloseOutCode, "PCO"},   {&c::writeOffCode, "WOF"},
-      {&c::lastInvoiceYear, "24"},         {&c::lastInvoiceMonth, "02"},
+      {&c::receivableAccount, "1200000"},
+      {&c::estimateAccount, "2300000"},
+      {&c::costCloseOutAccount, "5900000"},
+      {&c::purchaseCloseOutAccount, "5910000"},
+      {&c::writeOffAccount, "5920000"},
+      {&c::costCloseOutCode, "CCO"},
+      {&c::purchaseCloseOutCode, "PCO"},
+      {&c::writeOffCode, "WOF"},
+      {&c::lastInvoiceYear, "24"},
+      {&c::lastInvoiceMonth, "02"},
       {&c::lastInvoiceDay, "29"}};
   for (const auto& [field, value] : values) r::set(k, *field, value);
   r::setRight(k, c::entryCounter, "1");
@@ -108,8 +118,8 @@ void date(std::string& e, const r::Field& y, const r::Field& m, const r::Field& 
 }
 
 std::string timeEntry(const char* cl, const char* jb, const char* cat, const char* no,
-                      const char* yymmdd, const char* employee, const char* text,
-                      const char* hours, const char* amount) {
+                      const char* yymmdd, const char* employee, const char* text, const char* hours,
+                      const char* amount) {
   namespace t = r::pbmaster::time;
   std::string e = entry(cl, jb, cat, "1", no);
   date(e, t::entryYear, t::entryMonth, t::entryDay, yymmdd);
@@ -193,16 +203,13 @@ std::map<std::string, std::vector<std::string>> demoAgency() {
                   job("0001", "0102", "Radio campaign", false),
                   job("0002", "0201", "Brochure reprint", false),
                   job("0003", "0301", "Monthly retainer", true)};
-  files["BILLCAT"] = {category("100", "Creative time", "4100000"),
-                      category("110", "Account service", "4110000"),
-                      category("200", "Printing", "4200000"),
-                      category("300", "Media", "4300000"),
-                      category("400", "Retainer fees", "4400000"),
-                      category("900", "Advance billing", "4900000")};
+  files["BILLCAT"] = {
+      category("100", "Creative time", "4100000"), category("110", "Account service", "4110000"),
+      category("200", "Printing", "4200000"),      category("300", "Media", "4300000"),
+      category("400", "Retainer fees", "4400000"), category("900", "Advance billing", "4900000")};
   files["PBTAX"] = {tax("A", "Sales tax", "2200000", "6.00")};
   files["PBMASTER"] = {
-      timeEntry("0001", "0101", "100", "1", "240304", "007", "Catalogue layout", "6.50",
-                "487.50"),
+      timeEntry("0001", "0101", "100", "1", "240304", "007", "Catalogue layout", "6.50", "487.50"),
       timeEntry("0001", "0101", "110", "2", "240305", "012", "Client meeting", "2.00", "150.00"),
       costEntry("0001", "0101", "200", "3", "240311", "0042", "Proof prints", "212.40"),
       purchaseEntry("0001", "0102", "300", "4", "240312", "Radio air time", "1800.00", "180.00"),

@@ -24,8 +24,7 @@ bool keyedRecords(const std::string& base, const DataFile& file, int key,
     return false;
   }
   std::string r;
-  for (status = f->getFirst(key, r); status == 0; status = f->getNext(key, r))
-    records.push_back(r);
+  for (status = f->getFirst(key, r); status == 0; status = f->getNext(key, r)) records.push_back(r);
   if (status != rt::kEndOfFile) {
     error = "reading " + file.name + " failed with status " + std::to_string(status);
     return false;

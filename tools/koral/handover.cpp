@@ -50,8 +50,8 @@ Handover::~Handover() {
 namespace {
 
 // In the child: the environment of the run, then the program in place of the child.
-[[noreturn]] void startChild(const std::string& path, const std::string& program,
-                             const Handover& h, const Handover::Child& c) {
+[[noreturn]] void startChild(const std::string& path, const std::string& program, const Handover& h,
+                             const Handover::Child& c) {
   ::setenv("KORAL_COMMON", h.blockPath().c_str(), 1);
   ::setenv("KORAL_BIN", programDirectory().c_str(), 1);
   if (c.headless) {
@@ -68,8 +68,10 @@ namespace {
     ::unsetenv("KORAL_STOP_AT_MENU");
     ::unsetenv("KORAL_CHAIN_LOG");
   }
-  if (!c.screenLog.empty()) ::setenv("KORAL_SCREEN_LOG", c.screenLog.c_str(), 1);
-  else ::unsetenv("KORAL_SCREEN_LOG");
+  if (!c.screenLog.empty())
+    ::setenv("KORAL_SCREEN_LOG", c.screenLog.c_str(), 1);
+  else
+    ::unsetenv("KORAL_SCREEN_LOG");
   const char* argv[] = {program.c_str(), nullptr};
   ::execv(path.c_str(), const_cast<char* const*>(argv));
   std::fprintf(stderr, "koral: cannot start %s: %s\n", path.c_str(), std::strerror(errno));

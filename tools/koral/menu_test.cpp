@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,19 +49,13 @@ TEST(KoralMenu, ShowsTheMenuOnATerminalAndExits) {
   EXPECT_TRUE(shown) << seen;
   EXPECT_NE(seen.find("Bill Clients and Print Invoices"), std::string::npos);
   ASSERT_EQ(::write(master, "7", 1), 1);
+  readUntil(master, "\x01never", seen);  // drain the terminal until the menu has gone
   int status = 0;
-  pid_t done = 0;
-  for (int tries = 0; tries < 100 && done == 0; ++tries) {
-    readUntil(master, "\x01never", seen);  // drain the terminal while it closes
-    done = ::waitpid(pid, &status, WNOHANG);
-  }
-  if (done == 0) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
-  }
+  pid_t done = ::waitpid(pid, &status, 0);  // bounded by the child's alarm
   ::close(master);
-  EXPECT_NE(done, 0) << "koral menu did not end after Exit";
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_EQ(done, pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "koral menu did not end after Exit: " << status;
 }
 
 }  // namespace

@@ -70,8 +70,7 @@ bool parseRecords(const DataFile& file, const std::string& text, bool raw, Parse
   return raw ? parseRaw(file, text, out, error) : parseCsv(file, text, out, error);
 }
 
-std::string formatRecords(const DataFile& file, const std::vector<std::string>& records,
-                          bool raw) {
+std::string formatRecords(const DataFile& file, const std::vector<std::string>& records, bool raw) {
   std::string out;
   if (raw) {
     for (const auto& r : records) out += rec::rawLine(*file.layout, r) + '\n';

@@ -19,7 +19,6 @@ bool parseRecords(const DataFile& file, const std::string& text, bool raw, Parse
                   std::string& error);
 
 // The text form of records: raw lines, or a header row and one CSV row per record.
-std::string formatRecords(const DataFile& file, const std::vector<std::string>& records,
-                          bool raw);
+std::string formatRecords(const DataFile& file, const std::vector<std::string>& records, bool raw);
 
 }  // namespace koral::tool

@@ -17,9 +17,8 @@ class Run : public ::testing::Test {
   std::string dir = scratch.file("data");
 };
 
-std::string fields(const std::string& chain, const std::string& title,
-                   const std::string& next, const std::string& options,
-                   const std::string& status, const std::string& env) {
+std::string fields(const std::string& chain, const std::string& title, const std::string& next,
+                   const std::string& options, const std::string& status, const std::string& env) {
   return "chain: " + chain + "\nchainStep=MENU\nrunTitle=" + title +
          "\nrunProgram=\nnextProgram=" + next + "\nrunOptions=" + options +
          "\nrunStatus=" + status + "\nworkFileName=\nsortFileName=\n" + env + "\n";
