@@ -2,6 +2,8 @@
 // ncurses and reads keys; the test plays the terminal (reads its output, types keys).
 #include <fcntl.h>
 #include <poll.h>
+
+#include <thread>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -140,6 +142,9 @@ TEST(TerminalConsole, SmallTerminalAsksToBeEnlargedThenDraws) {
   ASSERT_TRUE(child.readUntil("Please enlarge this window")) << child.output();
   EXPECT_EQ(child.output().find("READY FOR KEYS"), std::string::npos);
   child.resize(80, 25);
+  // A second change of size in case the first came before the child watched for it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  child.resize(81, 26);
   ASSERT_TRUE(child.readUntil("READY FOR KEYS")) << child.output();
   child.type("\x1b[21~x");
   EXPECT_EQ(child.exitStatus(), 0) << child.output();
