@@ -122,8 +122,11 @@ std::vector<Replacement> replacementRows(const Program& p, bool midMonth) {
 void replaceFiles(Program& p, bool midMonth) {
   ReplacementResult result;
   std::string error;
-  if (!replaceLiveFiles(p.cb.dataPath, replacementRows(p, midMonth), result, error, p.networkMode))
+  if (!replaceLiveFiles(p.cb.dataPath, replacementRows(p, midMonth), result, error,
+                        p.networkMode)) {
+    p.fb.fileName.clear();  // the error names the files of the replacement, not the last one used
     raiseError(75, error);
+  }
 }
 
 void writeTimeHistoryControl(Program& p, const std::string& month, const std::string& year) {
