@@ -7,10 +7,10 @@
 namespace koral::invbuild {
 namespace {
 
-std::string costEntry(const std::string& entry, const std::string& status,
-                      const std::string& date, const std::string& vendor,
-                      const std::string& vendorInvoice, const std::string& description,
-                      const std::string& amount, const std::string& period) {
+std::string costEntry(const std::string& entry, const std::string& status, const std::string& date,
+                      const std::string& vendor, const std::string& vendorInvoice,
+                      const std::string& description, const std::string& amount,
+                      const std::string& period) {
   return record(185, {{0, "00010010200"},
                       {11, "2"},
                       {12, entry},
@@ -72,20 +72,20 @@ class CostRun : public InvBuildRun {
 // purchase 100.00 + second amount 30.00 billed with 2% discount until 01-24-25 (before the
 // default 01-25-25): discount 2.00. Charges 330.00, no tax.
 TEST_F(CostRun, CostAndPurchaseEntriesEndToEnd) {
-  master(costEntry("00001", "B", "250115", "0077", "V-100", "Press run", "200.00", "2501") +
-         "\n" + costEntry("00002", "C", "250116", "0077", "V-101", "Proofs", "50.00", "2501") +
-         "\n" + costEntry("00003", "B", "250117", "0077", "V-102", "Late", "70.00", "2502") +
-         "\n" + purchaseEntry("B") + "\n");
+  master(costEntry("00001", "B", "250115", "0077", "V-100", "Press run", "200.00", "2501") + "\n" +
+         costEntry("00002", "C", "250116", "0077", "V-101", "Proofs", "50.00", "2501") + "\n" +
+         costEntry("00003", "B", "250117", "0077", "V-102", "Late", "70.00", "2502") + "\n" +
+         purchaseEntry("B") + "\n");
   RunResult r = run("1011525013125", "{ENTER}");
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.fields["runStatus"], "");
 
-  std::string billed = costEntry("00001", "D", "250115", "0077", "V-100", "Press run", "200.00",
-                                 "2501");
+  std::string billed =
+      costEntry("00001", "D", "250115", "0077", "V-100", "Press run", "200.00", "2501");
   billed.replace(121, 7, "4200000");
   billed.replace(164, 10, "010002501B");
-  std::string closed = costEntry("00002", "D", "250116", "0077", "V-101", "Proofs", "50.00",
-                                 "2501");
+  std::string closed =
+      costEntry("00002", "D", "250116", "0077", "V-101", "Proofs", "50.00", "2501");
   closed.replace(121, 7, "4200000");
   closed.replace(169, 5, "2501C");
   std::string left = costEntry("00003", "B", "250117", "0077", "V-102", "Late", "70.00", "2502");
@@ -118,41 +118,42 @@ TEST_F(CostRun, CostAndPurchaseEntriesEndToEnd) {
   EXPECT_EQ(s->dump("PBMASTN"), billed + "\n" + closed + "\n" + left + "\n" + summary200 + "\n" +
                                     purchase + "\n" + summary300 + "\n");
 
-  EXPECT_EQ(s->dump("PBINVDET"),
-            detailLine({{76, right("330.00", 11)},
-                        {94, right("330.00", 11)},
-                        {105, "0"},
-                        {118, "J"},
-                        {125, "J"}}) +
-                detailLine({{8, "200Printing"},
-                            {76, right("200.00", 11)},
-                            {94, right("200.00", 11)},
-                            {105, "7"},
-                            {118, "M"},
-                            {125, "H"},
-                            {132, "    200"}}) +
-                detailLine({{8, "200PrintingPress run"},
-                            {76, right("200.00", 11)},
-                            {105, "7"},
-                            {118, "M250115T"},
-                            {132, "    200"}}) +
-                detailLine({{8, "300Media"},
-                            {76, right("130.00", 11)},
-                            {94, right("130.00", 11)},
-                            {105, "7"},
-                            {118, "P"},
-                            {125, "H"},
-                            {132, "    300"}}) +
-                detailLine({{8, "300Media   Ad space"},
-                            {76, right("130.00", 11)},
-                            {105, "7"},
-                            {118, "P250120T"},
-                            {132, "    300"}}) +
-                detailLine({{8, "\xFE\xFE\xFE" "DISCOUNT2% 10 days"},
-                            {76, right("2.00", 11)},
-                            {105, "\xFE"},
-                            {119, "250124D"},
-                            {132, "    \xFE\xFE\xFE"}}));
+  EXPECT_EQ(s->dump("PBINVDET"), detailLine({{76, right("330.00", 11)},
+                                             {94, right("330.00", 11)},
+                                             {105, "0"},
+                                             {118, "J"},
+                                             {125, "J"}}) +
+                                     detailLine({{8, "200Printing"},
+                                                 {76, right("200.00", 11)},
+                                                 {94, right("200.00", 11)},
+                                                 {105, "7"},
+                                                 {118, "M"},
+                                                 {125, "H"},
+                                                 {132, "    200"}}) +
+                                     detailLine({{8, "200PrintingPress run"},
+                                                 {76, right("200.00", 11)},
+                                                 {105, "7"},
+                                                 {118, "M250115T"},
+                                                 {132, "    200"}}) +
+                                     detailLine({{8, "300Media"},
+                                                 {76, right("130.00", 11)},
+                                                 {94, right("130.00", 11)},
+                                                 {105, "7"},
+                                                 {118, "P"},
+                                                 {125, "H"},
+                                                 {132, "    300"}}) +
+                                     detailLine({{8, "300Media   Ad space"},
+                                                 {76, right("130.00", 11)},
+                                                 {105, "7"},
+                                                 {118, "P250120T"},
+                                                 {132, "    300"}}) +
+                                     detailLine({{8,
+                                                  "\xFE\xFE\xFE"
+                                                  "DISCOUNT2% 10 days"},
+                                                 {76, right("2.00", 11)},
+                                                 {105, "\xFE"},
+                                                 {119, "250124D"},
+                                                 {132, "    \xFE\xFE\xFE"}}));
 
   auto journal = [](const std::string& key, const std::string& amount) {
     return key + right(amount, 12) + std::string(24, ' ') + "\n";
@@ -177,10 +178,9 @@ TEST_F(CostRun, CostAndPurchaseEntriesEndToEnd) {
   EXPECT_EQ(Scenario::read(s->file("PRPOSTN.DAT")),
             profit("201", "200.00") + profit("201", "50.00") + profit("301", "100.00") +
                 profit("302", "30.00"));
-  EXPECT_EQ(s->dump("APXREF"),
-            "P" + right("200.00", 11) + "000101000011525V-100     0077" + std::string(19, ' ') +
-                "\n" + "P" + right("100.00", 11) + "000101000011525P-7       0088" +
-                std::string(19, ' ') + "\n");
+  EXPECT_EQ(s->dump("APXREF"), "P" + right("200.00", 11) + "000101000011525V-100     0077" +
+                                   std::string(19, ' ') + "\n" + "P" + right("100.00", 11) +
+                                   "000101000011525P-7       0088" + std::string(19, ' ') + "\n");
   std::string archive = s->dump("ARCHNEW");
   ASSERT_GE(archive.size(), 150u) << archive;
   EXPECT_EQ(archive.substr(0, 31), "C0001010002501250115" + right("330.00", 11)) << archive;

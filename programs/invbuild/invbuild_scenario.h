@@ -25,8 +25,9 @@ inline std::string record(int length, std::initializer_list<std::pair<int, std::
   return r;
 }
 
-inline std::string timeEntryOf(const std::string& client, const std::string& job, const std::string& entry,
-                        const std::string& status, const std::string& amount) {
+inline std::string timeEntryOf(const std::string& client, const std::string& job,
+                               const std::string& entry, const std::string& status,
+                               const std::string& amount) {
   return record(185, {{0, client},
                       {4, job},
                       {8, "100"},
@@ -38,9 +39,9 @@ inline std::string timeEntryOf(const std::string& client, const std::string& job
                       {108, std::string(8 - amount.size(), ' ') + amount}});
 }
 
-inline std::string timeEntry(const std::string& entry, const std::string& date, const std::string& status,
-                      const std::string& hours, const std::string& cost,
-                      const std::string& amount) {
+inline std::string timeEntry(const std::string& entry, const std::string& date,
+                             const std::string& status, const std::string& hours,
+                             const std::string& cost, const std::string& amount) {
   return record(185, {{0, "0001"},
                       {4, "0010"},
                       {8, "100"},
