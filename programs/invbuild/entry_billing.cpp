@@ -272,8 +272,7 @@ bool entryRule(Build& b) {
   if (forced) b.jobsFound = true;
   markTaken(e);
   if (b.job.state == "S" && s != "C") return false;
-  bool processed = s == "B" || s == "N" || s == "C" || s == "A";
-  if (e.type == '1' && processed && b.job.clientNoCharge == "N" && (s == "N" || e.amount == 0)) {
+  if (e.type == '1' && b.job.clientNoCharge == "N" && (s == "N" || e.amount == 0)) {
     closeEntry(e, "N");
     return true;
   }

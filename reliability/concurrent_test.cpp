@@ -1,0 +1,1 @@
+// Concurrent use in shared mode (below).
