@@ -162,6 +162,13 @@ bool runOne(const std::string& dir, int number, const DemoRun& run, std::string&
     } else {
       std::cout << "    invoices made: " << made.size() << invoiceRange(made) << ", total billed "
                 << centsText(now.totalCents - archived.totalCents) << '\n';
+      auto unbalanced = unbalancedJournal(dir, "PBGLJRL");
+      std::cout << "    journal: "
+                << (unbalanced.empty() ? "debits equal credits for every client, job and invoice"
+                                       : std::to_string(unbalanced.size()) + " invoices UNBALANCED")
+                << '\n';
+      for (const auto& [key, cents] : unbalanced)
+        std::cout << "      " << key << " off by " << centsText(cents) << '\n';
     }
   }
   std::cout << "    live files changed: "
@@ -183,7 +190,7 @@ void limitProcessorTime() {
 
 }  // namespace
 
-int demoCommand(const std::string& dir) {
+int demoCommand(const std::string& dir, int runs) {
   std::string target = dir.empty() ? newDemoDirectory() : dir;
   if (target.empty()) {
     complain("demo: cannot make a data directory under /tmp");
@@ -201,6 +208,7 @@ int demoCommand(const std::string& dir) {
   int number = 0;
   bool ok = true;
   for (const DemoRun& run : kRuns) {
+    if (runs > 0 && number == runs) break;
     if (!runOne(target, ++number, run, printed)) {
       ok = false;
       std::cout << "    the demonstration stops here; the data directory is kept as it is\n";
