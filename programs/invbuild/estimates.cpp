@@ -260,7 +260,7 @@ void WorkListEstimates::writeOff(Build& b) {
     putField(r, pm::priorStatus, "D", false);
     if (r[11] == '1') {
       putAmount(r, pm::time::appliedAmount, a.amount);
-      putField(r, pm::time::appliedHours, fieldOf(r, pm::time::hours), true);
+      putField(r, pm::time::appliedHours, amountText(numOf(r, pm::time::hours)), true);
     } else {
       putAmount(r, pm::cost::appliedAmount, a.amount);
       if (r[11] == '3') putAmount(r, pm::purchase::appliedAmount2, a.amount2);
