@@ -21,6 +21,8 @@ void openFiles(Build& b) {
   if (f.archive.op(opOpen) != 0) raiseError(53, "ARCHNEW cannot be opened");
   if (f.profit.op(opOpen) != 0) raiseError(53, "PRPOSTN.DAT cannot be opened");
   if (f.koidx.op(opOpen) != 0) raiseError(244, "KOIDX cannot be opened");
+  b.estimates = makeEstimateList(b);
+  b.advances = makeAdvanceBilling();
   createFromDefinition(f.koidx, f.detail);
   createFromDefinition(f.koidx, f.billList);
   f.koidx.op(opClose);
@@ -68,6 +70,7 @@ void closeFiles(Build& b) {
     if (r->isOpen()) r->op(opClose);
   }
   if (f.profit.isOpen()) f.profit.op(opClose);
+  b.estimates->close();
 }
 
 bool inRange(const std::string& code, const std::string& low, const std::string& high) {

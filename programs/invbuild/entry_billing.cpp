@@ -171,12 +171,14 @@ void billEntry(Entry& e) {
       closeCostOnly(e);
       return;
     }
-    c.hours += e.hours;
+    (e.actual ? c.hours : c.estimateHours) += e.hours;
   }
   std::string invoice = b.jobInvoiceText();
-  postGl(b, b.ctl.receivable, b.category.incomeAccount, e.amount, invoice);
-  if (e.type == '3' && e.amount2 != 0)
-    postGl(b, b.ctl.receivable, b.category.incomeAccount2, e.amount2, invoice);
+  // An estimate entry is credited to the estimate account.
+  const std::string& credit = e.actual ? b.category.incomeAccount : b.ctl.estimateAccount;
+  const std::string& credit2 = e.actual ? b.category.incomeAccount2 : b.ctl.estimateAccount;
+  postGl(b, b.ctl.receivable, credit, e.amount, invoice);
+  if (e.type == '3' && e.amount2 != 0) postGl(b, b.ctl.receivable, credit2, e.amount2, invoice);
   if (e.type == '3') takeDiscount(e);
   if (e.type == '1') profitOfTime(e, amountText(e.amount));
   if (e.type == '2') postProfit(b, e.m.get(pm::cost::postingCode), amountText(e.amount), "");
@@ -194,7 +196,7 @@ void billEntry(Entry& e) {
   }
   e.m.set(pm::billingStatus, "D");
   e.m.set(pm::invoiceNo, invoice);
-  if (e.type != '3') e.m.set(*e.f.incomeAccount, b.category.incomeAccount);
+  if (e.type != '3') e.m.set(*e.f.incomeAccount, credit);
   t.charges += e.amount + e.amount2;
   t.hours += e.hours;
   if (b.job.summaryInvoice) return;
@@ -246,18 +248,14 @@ bool closeUnapplied(Entry& e) {
   return true;
 }
 
-bool entryRule(Build& b, bool& deleteRecord) {
+bool entryRule(Build& b) {
   Entry e = entryOf(b);
   const std::string& s = e.status;
   if (b.job.advanceDue) return false;
   if (e.type == '1' && s == "H") return false;
-  if (!e.actual) {
-    // Estimate entries go to the estimate work list; until it takes them they stay.
-    if (b.estimates->takeEstimate(b)) {
-      b.jobsFound = true;
-      deleteRecord = true;
-      return false;
-    }
+  // An estimate billed before goes to the estimate work list (which takes it out).
+  if (!e.actual && s == "D") {
+    b.estimates->takeEstimate(b);
     return false;
   }
   if (s == "D") return false;
@@ -274,8 +272,7 @@ bool entryRule(Build& b, bool& deleteRecord) {
   if (forced) b.jobsFound = true;
   markTaken(e);
   if (b.job.state == "S" && s != "C") return false;
-  bool processed = s == "B" || s == "N" || s == "C" || s == "A";
-  if (e.type == '1' && processed && b.job.clientNoCharge == "N" && (s == "N" || e.amount == 0)) {
+  if (e.type == '1' && b.job.clientNoCharge == "N" && (s == "N" || e.amount == 0)) {
     closeEntry(e, "N");
     return true;
   }
@@ -289,13 +286,13 @@ bool entryRule(Build& b, bool& deleteRecord) {
   }
   if (s == "B") {
     billEntry(e);
-    return true;
+    return e.actual || !b.estimates->takeBilledEstimate(b);
   }
   if (s == "N" && e.type == '1' && b.job.clientNoCharge == "Y") {
     e.m.set(pm::time::amount, "");
     e.amount = 0;
     billEntry(e);
-    return true;
+    return e.actual || !b.estimates->takeBilledEstimate(b);
   }
   return forced;
 }
@@ -334,10 +331,12 @@ bool retainerRule(Build& b) {
 
 bool applyEntryRule(Build& b, bool& deleteRecord) {
   KeyedFileRoutine& m = b.files->master;
+  // Entries that leave the master (estimates, advances) are taken out by their lists.
+  deleteRecord = false;
   std::string type = m.get(pm::recordType);
   if (type == "1" || type == "2" || type == "3") {
     b.cat.entryType = type;
-    return entryRule(b, deleteRecord);
+    return entryRule(b);
   }
   if (type == "4") return retainerRule(b);
   if (type == "5") return b.advances->billAdvance(b);

@@ -33,7 +33,9 @@ void fillRecord(Build& b, const Line& line) {
   setAmount(f, d::lineToDateHours, line.toDateHours);
   setAmount(f, d::lineToDateAmount, line.toDateAmount);
   setAmount(f, d::lineAmount2, line.amount2);
-  f.set(d::lineCode, line.code);
+  f.set(d::lineCode, b.job.format.present
+                         ? std::string(1, printCode(b.job.format.file, line.number))
+                         : line.code);
   f.set(d::lineAdvanceMark, line.advanceMark);
   f.set(d::lineClass, line.lineClass);
   if (line.date.size() == 6) {

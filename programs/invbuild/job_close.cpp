@@ -112,12 +112,13 @@ void closeJob(Build& b) {
     writeJobTotal(b, applied, summaryAmount);
     b.advances->writeDeduction(b);
     if (t.hasLines) {
-      writeArchiveCharge(b, t.charges - applied);
+      writeArchiveCharge(b, t.charges - applied - b.advances->archiveCredits());
       writeDiscountLine(b);
     } else {
       removeJobLines(b);
     }
   }
+  b.advances->finishJob(b);
 }
 
 }  // namespace koral::invbuild

@@ -73,8 +73,9 @@ bool checkJob(Build& b) {
 
 void billOneJob(Build& b) {
   if (!checkJob(b)) return;
-  if (b.advances->gateJob(b) == AdvanceGate::kSkipJob) return;
-  b.job.advanceDue = false;
+  AdvanceGate gate = b.advances->gateJob(b);
+  if (gate == AdvanceGate::kSkipJob) return;
+  b.job.advanceDue = gate == AdvanceGate::kAdvanceDue;
   b.job.format = readInvoiceFormat(b);
   showJobOnScreen(b, b.job.clientNo, b.job.jobNo);
   b.jobTotals = JobTotals{};
@@ -119,8 +120,6 @@ void billAllJobs(Build& b) {
 }
 
 }  // namespace
-
-InvoiceFormat readInvoiceFormat(Build&) { return InvoiceFormat{}; }
 
 void billJobs(Build& b) {
   if (b.run.allJobs)

@@ -37,6 +37,10 @@ std::string postingCodeFor(const std::string& code, const std::string& categoryD
   return {};
 }
 
+bool profitPostingWanted(int flag, bool onlyWhenFlagIsOne) {
+  return onlyWhenFlagIsOne ? flag == 1 : flag != 0;
+}
+
 double roundedToCents(double amount) { return val(amountText(amount)); }
 
 double paymentDiscount(double percent, double amount) {

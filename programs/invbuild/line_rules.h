@@ -23,6 +23,10 @@ std::string invoiceNumberText(long number);
 // empty when both are blank.
 std::string postingCodeFor(const std::string& code, const std::string& categoryDefault);
 
+// Whether a profit posting is written under the installed flag: never with flag 0; those of
+// applied entries and estimate write-offs only with flag 1, all others with any other flag.
+bool profitPostingWanted(int flag, bool onlyWhenFlagIsOne);
+
 // Rounded to cents as the amount-to-text function rounds.
 double roundedToCents(double amount);
 

@@ -55,5 +55,24 @@ TEST(LineRules, PaymentDiscountRoundsHalfUpWithItsConstant) {
   EXPECT_DOUBLE_EQ(paymentDiscount(2, 0.25), 0.01);    // 0.5 -> 1
 }
 
+// Applied entries and estimate write-offs post only under flag 1; all others under any
+// flag but 0.
+TEST(LineRules, ProfitPostingFlag) {
+  struct Case {
+    const char* label;
+    int flag;
+    bool onlyWhenOne, wanted;
+  } cases[] = {{"not installed, billed entry", 0, false, false},
+               {"not installed, applied entry", 0, true, false},
+               {"flag 1, billed entry", 1, false, true},
+               {"flag 1, applied entry", 1, true, true},
+               {"flag 2, billed entry", 2, false, true},
+               {"flag 2, applied entry", 2, true, false},
+               {"flag -1, billed entry", -1, false, true},
+               {"flag -1, write-off", -1, true, false}};
+  for (const Case& c : cases)
+    EXPECT_EQ(profitPostingWanted(c.flag, c.onlyWhenOne), c.wanted) << c.label;
+}
+
 }  // namespace
 }  // namespace koral::invbuild

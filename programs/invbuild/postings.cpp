@@ -2,6 +2,7 @@
 // postings, the payables cross-reference, the billing list and the archive charge.
 #include "common/numbers.h"
 #include "programs/invbuild/invbuild.h"
+#include "programs/invbuild/line_rules.h"
 #include "records/prpost.h"
 #include "runtime/clock.h"
 
@@ -71,11 +72,9 @@ void postGl(Build& b, const std::string& debit, const std::string& credit, doubl
 
 void postProfit(Build& b, const std::string& code, const std::string& amount,
                 const std::string& hours, bool onlyWhenFlagIsOne) {
-  int flag = b.p.cb.profitPostInstalled;
-  if (flag == 0 || (onlyWhenFlagIsOne && flag != 1)) return;
-  std::string used = code;
-  if (isBlank(used) || used == "000") used = b.category.defaultPostingCode;
-  if (isBlank(used)) return;
+  if (!profitPostingWanted(b.p.cb.profitPostInstalled, onlyWhenFlagIsOne)) return;
+  std::string used = postingCodeFor(code, b.category.defaultPostingCode);
+  if (used.empty()) return;
   namespace pp = rec::prpost;
   RelativeFile& f = b.files->profit;
   f.rec.assign(rec::prpost::length, ' ');

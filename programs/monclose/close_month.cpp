@@ -1,5 +1,6 @@
-// Closing the month: journal cleaning, time adjustments passed to the time history, the
-// working files made live in one crash-safe replacement, and the period advance.
+// Closing the month: journal cleaning, time adjustments passed to the time history and
+// the period advance, all made in working files that then become live together in one
+// crash-safe replacement, so that a close cut off anywhere can simply be run again.
 #include <fstream>
 #include <string>
 #include <vector>
@@ -8,13 +9,16 @@
 #include "common/numbers.h"
 #include "common/replace.h"
 #include "common/screen.h"
-#include "programs/monclose/month_rules.h"
 #include "programs/monclose/monclose.h"
+#include "programs/monclose/month_rules.h"
 #include "records/control.h"
+#include "records/koidx.h"
 #include "records/pbgljrl.h"
 #include "records/pbtimadj.h"
 #include "records/pbtrint.h"
 #include "runtime/console.h"
+#include "runtime/keyed_engine.h"
+#include "runtime/record_manager.h"
 
 namespace koral::monclose {
 
@@ -26,6 +30,7 @@ namespace adj = rec::pbtimadj;
 namespace tri = rec::pbtrint;
 
 const std::string kAccrualMark(5, '\xff');
+constexpr const char* kTimeHistoryWork = "PBTRCTL.NEW";
 
 void progress(const std::string& text) {
   rt::Console::get().locate(6, 1);
@@ -64,11 +69,31 @@ void cleanJournal(State& s, const std::string& cutoff, bool midMonth) {
   j.op(opClose);
 }
 
+// A closed live pair copied to its working name (any old copy there is replaced).
+void copyWorkingPair(Program& p, const std::string& live, const std::string& working) {
+  std::string error;
+  if (rt::KeyedFile::copyPair(p.path(live), p.path(working), error) != 0)
+    raiseError(75, "cannot copy " + live + ": " + error);
+}
+
+// A close needs its working files; without them (a close already completed, say) it
+// would move the period over data it has not closed.
+void requireWorkingFiles(Program& p, bool midMonth) {
+  std::vector<std::string> needed = {"PBGLJRLN"};
+  if (!midMonth) {
+    needed.push_back("PBEOMJOB");
+    if (p.cb.pbInstalled != 0) needed.push_back("PBEOMMAS");
+  }
+  for (const std::string& name : needed)
+    for (const char* ext : {".DAT", ".IDX"})
+      if (fileExists(p.path(name + ext)) != 0)
+        raiseError(53, "month-end working file " + name + ext);
+}
+
 bool isBlankClient(const std::string& client) { return !(client > std::string(4, ' ')); }
 
-void passAdjustment(State& s) {
+void passAdjustment(State& s, KeyedFileRoutine& t) {
   KeyedFileRoutine& a = s.timadj;
-  KeyedFileRoutine& t = s.trint;
   if (isBlankClient(a.get(adj::clientNo)) || !(val(a.get(adj::jobNo)) > 0)) return;
   std::string code = a.get(adj::adjustmentCode);
   if (code == "F" || code == "D") {
@@ -89,22 +114,31 @@ void passAdjustment(State& s) {
   t.op(opInsert);
 }
 
+// The adjustments go into a working copy of the interface file; a new, empty
+// adjustments file is made beside the live one. Both take the live files' places in
+// the replacement.
 void passTimeAdjustments(Program& p, State& s) {
   pbtrintOp(p, s, opOpen);
+  pbtrintOp(p, s, opClose);
+  copyWorkingPair(p, "PBTRINT", s.trintWork.name());
+  s.trintWork.op(opOpen);
   pbtimadjOp(p, s, opOpen);
   int status = pbtimadjOp(p, s, opGetFirst);
   while (status == 0) {
-    passAdjustment(s);
+    passAdjustment(s, s.trintWork);
     status = pbtimadjOp(p, s, opGetNext);
   }
-  pbtrintOp(p, s, opClose);
+  s.trintWork.op(opClose);
   pbtimadjOp(p, s, opClose);
 }
 
-void renewTimeAdjustments(Program& p, State& s) {
-  deleteKeyedPair(p.cb.dataPath, "PBTIMADJ");
-  pbtimadjOp(p, s, opOpen);
-  pbtimadjOp(p, s, opClose);
+void renewTimeAdjustments(State& s) {
+  s.koidx.set(rec::koidx::definedFileName, s.timadj.name());
+  if (s.koidx.op(opGetEqual) != 0) raiseError(244, "no definition of " + s.timadj.name());
+  if (!createSpecFromKoidx(s.koidx.rec, rt::createArea()))
+    raiseError(244, "no usable keys for " + s.timadj.name());
+  s.timadjWork.op(opCreate);
+  s.timadjWork.op(opClose);
 }
 
 std::vector<Replacement> replacementRows(const Program& p, bool midMonth) {
@@ -119,36 +153,34 @@ std::vector<Replacement> replacementRows(const Program& p, bool midMonth) {
   return rows;
 }
 
-void replaceFiles(Program& p, bool midMonth) {
+void replaceFiles(Program& p, const std::vector<Replacement>& rows) {
   ReplacementResult result;
   std::string error;
-  if (!replaceLiveFiles(p.cb.dataPath, replacementRows(p, midMonth), result, error, p.networkMode))
-    raiseError(75, error);
+  if (!replaceLiveFiles(p.cb.dataPath, rows, result, error, p.networkMode)) raiseError(75, error);
 }
 
 void writeTimeHistoryControl(Program& p, const std::string& month, const std::string& year) {
-  std::string path = p.path("PBTRCTL.DAT");
-  std::string tmp = path + ".NEW";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out << timeHistoryControlLine(month, year);
-    out.close();
-    if (!out) {
-      deleteFile(tmp);
-      raiseError(61, "cannot write " + path);
-    }
+  std::string path = p.path(kTimeHistoryWork);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << timeHistoryControlLine(month, year);
+  out.close();
+  if (!out) {
+    deleteFile(path);
+    raiseError(61, "cannot write " + path);
   }
-  if (renameFile(tmp, path) != 0) raiseError(75, "cannot write " + path);
-  fileSetup(path, p.networkMode);
 }
 
-void advanceThePeriod(Program& p, State& s) {
-  std::string month = s.control.get(ctl::periodMonth), year = s.control.get(ctl::periodYear);
-  writeTimeHistoryControl(p, month, year);
+// The next period goes into a working copy of the control file.
+void advanceThePeriod(Program& p, State& s, const std::string& month, const std::string& year) {
+  copyWorkingPair(p, "PBCONTRL", s.controlWork.name());
+  KeyedFileRoutine& c = s.controlWork;
+  c.op(opOpen);
+  if (c.op(opGetFirst) != 0) raiseError(62, "no control record in " + c.name());
   Period next = advancePeriod(month, year);
-  s.control.set(ctl::periodMonth, next.month);
-  s.control.set(ctl::periodYear, next.year);
-  if (s.control.op(opUpdate) != 0) raiseError(75, "cannot update the control record");
+  c.set(ctl::periodMonth, next.month);
+  c.set(ctl::periodYear, next.year);
+  if (c.op(opUpdate) != 0) raiseError(75, "cannot update the control record");
+  c.op(opClose);
 }
 
 void showClosed(Program& p, State& s, bool midMonth) {
@@ -184,32 +216,38 @@ void afterReplacement(Program& p, Fn&& fn) {
 
 }  // namespace
 
+// Everything the close changes is prepared in working files first; one replacement
+// then moves files, interface files and the period together.
 void closeMonth(Program& p, State& s) {
   bool midMonth = !p.cb.runOptions.empty() && p.cb.runOptions[0] == 'M';
   drawTitleScreen();
+  requireWorkingFiles(p, midMonth);
   s.control.op(opOpen);
   if (s.control.op(opGetFirst) != 0) raiseError(62, "no control record in PBCONTRL");
-  std::string cutoff = s.control.get(ctl::periodYear) + s.control.get(ctl::periodMonth);
+  std::string month = s.control.get(ctl::periodMonth), year = s.control.get(ctl::periodYear);
+  s.control.op(opClose);
   progress("Removing old records from General Ledger Journal.");
-  cleanJournal(s, cutoff, midMonth);
-  if (midMonth) {
-    progress("Copying new files back to Production Billing.");
-    replaceFiles(p, midMonth);
-    afterReplacement(p, [&] { deleteKeyedPair(p.cb.dataPath, "PBJOBKEY"); });
-  } else {
+  cleanJournal(s, year + month, midMonth);
+  std::vector<Replacement> rows = replacementRows(p, midMonth);
+  if (!midMonth) {
     if (p.cb.timeInstalled != 0) {
       progress("Adding time adjustments to the Time History file.");
       passTimeAdjustments(p, s);
-      renewTimeAdjustments(p, s);
+      renewTimeAdjustments(s);
+      rows.push_back({s.trintWork.name(), "PBTRINT"});
+      rows.push_back({s.timadjWork.name(), "PBTIMADJ"});
     }
-    progress("Copying new files back to Production Billing.");
-    replaceFiles(p, midMonth);
-    afterReplacement(p, [&] { advanceThePeriod(p, s); });
+    writeTimeHistoryControl(p, month, year);
+    rows.push_back({kTimeHistoryWork, "PBTRCTL.DAT", false});
+    if (guardOpen(Guard::kPbControl)) {
+      advanceThePeriod(p, s, month, year);
+      rows.push_back({s.controlWork.name(), "PBCONTRL"});
+    }
   }
-  afterReplacement(p, [&] {
-    s.control.op(opClose);
-    showClosed(p, s, midMonth);
-  });
+  progress("Copying new files back to Production Billing.");
+  replaceFiles(p, rows);
+  if (midMonth) afterReplacement(p, [&] { deleteKeyedPair(p.cb.dataPath, "PBJOBKEY"); });
+  afterReplacement(p, [&] { showClosed(p, s, midMonth); });
 }
 
 }  // namespace koral::monclose

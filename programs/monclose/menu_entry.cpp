@@ -4,8 +4,8 @@
 
 #include "common/fileservices.h"
 #include "common/screen.h"
-#include "programs/monclose/month_rules.h"
 #include "programs/monclose/monclose.h"
+#include "programs/monclose/month_rules.h"
 #include "records/control.h"
 #include "runtime/console.h"
 

@@ -24,7 +24,10 @@ State::State()
       job("JOB", rec::job::layout),
       trint("PBTRINT", rec::pbtrint::layout, Guard::kTime),
       timadj("PBTIMADJ", rec::pbtimadj::layout, Guard::kTime),
-      journal("PBGLJRLN", rec::pbgljrl::layout) {}
+      journal("PBGLJRLN", rec::pbgljrl::layout),
+      trintWork("PBTRINTN", rec::pbtrint::layout, Guard::kTime),
+      timadjWork("PBTIMADN", rec::pbtimadj::layout, Guard::kTime),
+      controlWork("PBCONTRN", rec::control::layout, Guard::kPbControl) {}
 
 State& state() {
   static State s;
@@ -102,7 +105,8 @@ void run(Program& p) {
 void abortToMenu(Program& p) {
   if (p.abortCount >= 2) cannotRecover();
   State& s = state();
-  for (KeyedFileRoutine* f : {&s.koidx, &s.control, &s.master, &s.trint, &s.job, &s.timadj, &s.journal})
+  for (KeyedFileRoutine* f : {&s.koidx, &s.control, &s.master, &s.trint, &s.job, &s.timadj,
+                              &s.journal, &s.trintWork, &s.timadjWork, &s.controlWork})
     closeIfOpen(*f);
   p.cb.nextProgram = p.cb.menuProgram;
   chainTo(p.cb.menuProgram);

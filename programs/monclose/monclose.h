@@ -19,6 +19,11 @@ struct State {
   KeyedFileRoutine trint;
   KeyedFileRoutine timadj;
   KeyedFileRoutine journal;
+  // Working copies the close prepares: the interface file with the adjustments added,
+  // the new empty adjustments file and the control file with the next period.
+  KeyedFileRoutine trintWork;
+  KeyedFileRoutine timadjWork;
+  KeyedFileRoutine controlWork;
 
   bool closeConfirmed = false;
   int restrictionState = 0;   // 0 none, 1 time history not printed, 2 unbilled retainers

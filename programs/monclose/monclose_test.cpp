@@ -35,8 +35,8 @@ std::string jobRecord(const std::string& client, const std::string& job, const s
 }
 
 std::string retainer(const std::string& client, const std::string& job, const std::string& entry,
-                     const std::string& description, const std::string& from,
-                     const std::string& to, const std::string& billed) {
+                     const std::string& description, const std::string& from, const std::string& to,
+                     const std::string& billed) {
   std::string r(pbm::length, ' ');
   rec::set(r, pbm::clientNo, client);
   rec::set(r, pbm::jobNo, job);
@@ -97,7 +97,8 @@ TEST_F(MoncloseTest, EnterAtTheChecklistReturnsToTheMenuWithNothingOpened) {
   EXPECT_FALSE(dir.exists("PBTRINT.DAT"));
   EXPECT_EQ(r.block.nextProgram, "KORMENU");
   EXPECT_TRUE(onScreen(r.screenLog, "         Do you wish to continue with closing the month?  "));
-  EXPECT_TRUE(onScreen(r.screenLog, "5.  Insure that you have posted closed jobs in the Estimating Module."));
+  EXPECT_TRUE(onScreen(r.screenLog,
+                       "5.  Insure that you have posted closed jobs in the Estimating Module."));
 }
 
 TEST_F(MoncloseTest, NoTimeHistoryControlStartsTheInterfaceFileAfresh) {
@@ -128,11 +129,12 @@ TEST_F(MoncloseTest, TimeHistoryNotPrintedStopsTheMonthEnd) {
     EXPECT_EQ(r.status, 0) << c.month << r.stderrText;
     EXPECT_EQ(r.chain, (Chain{"MONCLOSE", "KORMENU"})) << c.month;
     EXPECT_EQ(r.block.envCode(300), 1) << c.month;
-    std::string row10 = std::string("      The Time History Reports have not been printed for ") +
-                        c.previous + " ";
+    std::string row10 =
+        std::string("      The Time History Reports have not been printed for ") + c.previous + " ";
     std::string row11 = std::string("      You cannot select the End of Month option for ") +
                         c.current + " until the";
-    std::string row13 = std::string("      Time History Reports have been printed for ") + c.previous;
+    std::string row13 =
+        std::string("      Time History Reports have been printed for ") + c.previous;
     for (const std::string& row : {row10, row11, row13})
       EXPECT_TRUE(onScreen(r.screenLog, row)) << c.month << ": " << row;
     EXPECT_TRUE(onScreen(r.screenLog, "      Press any key to return to the menu. "));
@@ -160,7 +162,8 @@ TEST_F(MoncloseTest, UnbilledRetainersAreListedOnPagesOf61Lines) {
   EXPECT_EQ(r.block.chainStep, "MENU");
   EXPECT_EQ(r.block.envCode(300), 1);
   EXPECT_EQ(r.block.envCode(301), 7);
-  EXPECT_TRUE(onScreen(r.screenLog, "      unbilled jobs and THEN close the month.  Press any key to continue."));
+  EXPECT_TRUE(onScreen(
+      r.screenLog, "      unbilled jobs and THEN close the month.  Press any key to continue."));
 
   auto heading = [](int page) {
     return "29MAR91  14:05" + std::string(13, ' ') + "RETAINERS NOT BILLED LIST" +
@@ -226,7 +229,8 @@ TEST_F(MoncloseTest, FullCloseCleansPassesReplacesAndAdvances) {
   EXPECT_EQ(r.status, 0) << r.stderrText;
   EXPECT_EQ(r.chain, (Chain{"MONCLOSE", "KORMENU"}));
   EXPECT_EQ(r.block.runOptions, "");
-  EXPECT_TRUE(onScreen(r.screenLog, "      This month has been successfully closed in Time and Billing. "));
+  EXPECT_TRUE(
+      onScreen(r.screenLog, "      This month has been successfully closed in Time and Billing. "));
 
   auto journal = dir.records("PBGLJRL");
   ASSERT_EQ(journal.size(), 2u);
@@ -236,8 +240,8 @@ TEST_F(MoncloseTest, FullCloseCleansPassesReplacesAndAdvances) {
   auto passed = dir.records("PBTRINT");
   ASSERT_EQ(passed.size(), 2u);
   namespace tri = rec::pbtrint;
-  EXPECT_EQ(passed[0], std::string("0123004510000") + "7" + "  -2.5" + "U" + "      -10" +
-                           "     -20 " + "Y")
+  EXPECT_EQ(passed[0],
+            std::string("0123004510000") + "7" + "  -2.5" + "U" + "      -10" + "     -20 " + "Y")
       << "hand-made record of the D adjustment";
   EXPECT_EQ(rec::get(passed[1], tri::clientNo) + rec::get(passed[1], tri::jobNo) +
                 rec::get(passed[1], tri::categoryCode) + rec::get(passed[1], tri::hours),
@@ -269,7 +273,8 @@ TEST_F(MoncloseTest, MidMonthZeroesAccrualReversalsAndKeepsThePeriod) {
   auto r = run("{ENTER}", "AUTO", "M");
   EXPECT_EQ(r.status, 0) << r.stderrText;
   EXPECT_EQ(r.chain, (Chain{"MONCLOSE", "KORMENU"}));
-  EXPECT_TRUE(onScreen(r.screenLog, "   Mid month accruals have been successfully completed in Time and Billing. "));
+  EXPECT_TRUE(onScreen(
+      r.screenLog, "   Mid month accruals have been successfully completed in Time and Billing. "));
   auto journal = dir.records("PBGLJRL");
   ASSERT_EQ(journal.size(), 3u);
   EXPECT_EQ(rec::get(journal[0], rec::pbgljrl::reversalAmount), "        0.00");

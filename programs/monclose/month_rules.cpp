@@ -30,7 +30,8 @@ std::string yearDigits34(std::string_view year) {
 std::string monthName(int m, int width) {
   if (width < 1 || width > 9) width = 9;
   if (m < 1 || m > 12) return std::string(9, ' ');
-  return std::string(kMonthNames.substr(static_cast<size_t>(9 * m - 9), static_cast<size_t>(width)));
+  return std::string(
+      kMonthNames.substr(static_cast<size_t>(9 * m - 9), static_cast<size_t>(width)));
 }
 
 HistoryMonths historyMonths(std::string_view periodMonth) {

@@ -58,10 +58,8 @@ TEST(MonthRules, AdvancePeriod) {
     const char* nextMonth;
     const char* nextYear;
   } cases[] = {
-      {"March", "03", "1991", "04", "1991"},
-      {"December", "12", "1991", "01", "1992"},
-      {"month 13", "13", "1991", "01", "1992"},
-      {"September", "09", "1999", "10", "1999"},
+      {"March", "03", "1991", "04", "1991"},    {"December", "12", "1991", "01", "1992"},
+      {"month 13", "13", "1991", "01", "1992"}, {"September", "09", "1999", "10", "1999"},
       {"century", "12", "1999", "01", "2000"},
   };
   for (const Case& c : cases) {

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "common/screen.h"
-#include "programs/monclose/month_rules.h"
 #include "programs/monclose/monclose.h"
+#include "programs/monclose/month_rules.h"
 #include "programs/monclose/retainer_list.h"
 #include "records/control.h"
 #include "records/job.h"
@@ -26,8 +26,10 @@ void showTimeHistoryScreen(const HistoryMonths& months) {
   drawTitleScreen();
   con.locate(10, 1);
   con.beep();
-  con.printLine(kIndent + "The Time History Reports have not been printed for " + months.previous + " ");
-  con.printLine(kIndent + "You cannot select the End of Month option for " + months.current + " until the");
+  con.printLine(kIndent + "The Time History Reports have not been printed for " + months.previous +
+                " ");
+  con.printLine(kIndent + "You cannot select the End of Month option for " + months.current +
+                " until the");
   con.printLine(" ");
   con.printLine(kIndent + "Time History Reports have been printed for " + months.previous);
   con.printLine(" ");
@@ -63,7 +65,8 @@ void listJob(State& s, RetainerList& list) {
   s.master.set(pbm::clientNo, client);
   s.master.set(pbm::jobNo, jobNo);
   int status = s.master.op(opGetGreaterOrEqual);
-  while (status == 0 && s.master.get(pbm::clientNo) == client && s.master.get(pbm::jobNo) == jobNo) {
+  while (status == 0 && s.master.get(pbm::clientNo) == client &&
+         s.master.get(pbm::jobNo) == jobNo) {
     if (isUnbilled(s.master, s.currentPeriod))
       list.add({client, jobNo, s.master.get(pbm::categoryCode), s.master.get(pbm::entryNo),
                 s.master.get(ret::description)});

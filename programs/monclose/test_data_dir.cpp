@@ -1,9 +1,12 @@
 // The temporary data directory and headless runs of the test helper.
 #include "programs/monclose/test_data_dir.h"
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -41,7 +44,8 @@ std::string koidxRecord(const KeyedFileDef& d) {
 }
 
 void check(int status, const std::string& what, const std::string& error) {
-  if (status != 0) throw std::runtime_error(what + ": status " + std::to_string(status) + " " + error);
+  if (status != 0)
+    throw std::runtime_error(what + ": status " + std::to_string(status) + " " + error);
 }
 
 std::unique_ptr<rt::KeyedFile> openFile(const std::string& base) {
@@ -54,7 +58,8 @@ std::unique_ptr<rt::KeyedFile> openFile(const std::string& base) {
 
 void createFile(const std::string& base, const KeyedFileDef& d) {
   rt::CreateSpec spec{};
-  if (!createSpecFromKoidx(koidxRecord(d), spec)) throw std::runtime_error("bad definition " + d.name);
+  if (!createSpecFromKoidx(koidxRecord(d), spec))
+    throw std::runtime_error("bad definition " + d.name);
   std::string error;
   check(rt::KeyedFile::create(base, spec, error), "create " + base, error);
 }
@@ -119,7 +124,8 @@ void DataDir::writeText(const std::string& name, const std::string& text) const 
 
 bool DataDir::exists(const std::string& name) const { return fs::exists(path_ + name); }
 
-void DataDir::programs(const std::vector<std::string>& built, const std::vector<std::string>& scripted) {
+void DataDir::programs(const std::vector<std::string>& built,
+                       const std::vector<std::string>& scripted) {
   const char* bin = std::getenv("KORAL_TEST_BIN");
   for (const std::string& b : built) {
     std::error_code ec;
@@ -134,9 +140,7 @@ void DataDir::programs(const std::vector<std::string>& built, const std::vector<
   }
 }
 
-DataDir::RunResult DataDir::run(const std::string& program, const CommonBlock& block,
-                                const std::string& keys) {
-  RunResult result;
+int DataDir::start(const std::string& program, const CommonBlock& block, const std::string& keys) {
   std::string blockPath = path_ + "common.blk", log = path_ + "chain.log";
   std::string screen = path_ + "screen.log", err = path_ + "stderr.txt";
   std::string error;
@@ -159,15 +163,64 @@ DataDir::RunResult DataDir::run(const std::string& program, const CommonBlock& b
     ::execv(path.c_str(), argv);
     std::_Exit(127);
   }
+  if (pid < 0) throw std::runtime_error("fork");
+  return pid;
+}
+
+DataDir::RunResult DataDir::run(const std::string& program, const CommonBlock& block,
+                                const std::string& keys) {
+  RunResult result;
+  pid_t pid = start(program, block, keys);
   int status = 0;
   ::waitpid(pid, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  std::ifstream in(log);
+  std::ifstream in(path_ + "chain.log");
   for (std::string line; std::getline(in, line);) result.chain.push_back(line);
-  readCommonBlockFile(blockPath, result.block, error);
+  std::string error;
+  readCommonBlockFile(path_ + "common.blk", result.block, error);
   result.screenLog = readText("screen.log");
   result.stderrText = readText("stderr.txt");
   return result;
+}
+
+bool DataDir::runKilledAfter(const std::string& program, const CommonBlock& block,
+                             const std::string& keys, int microseconds) {
+  pid_t pid = start(program, block, keys);
+  ::usleep(static_cast<useconds_t>(microseconds));
+  int status = 0;
+  bool running = ::waitpid(pid, &status, WNOHANG) == 0;
+  if (running) ::kill(pid, SIGKILL);
+  if (running) ::waitpid(pid, &status, 0);
+  return running;
+}
+
+void DataDir::copyDataFrom(const DataDir& other) const {
+  for (const std::string& name : other.dataFileNames())
+    fs::copy_file(other.file(name), file(name), fs::copy_options::overwrite_existing);
+}
+
+std::vector<std::string> DataDir::dataFileNames() const {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(path_)) {
+    std::string name = entry.path().filename().string();
+    if (entry.is_directory() || name == "common.blk" || name.find(".log") != std::string::npos ||
+        name == "stderr.txt" || name == "printer.txt" || name.find("-lock") != std::string::npos)
+      continue;
+    names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+int DataDir::koralCheck(std::string& output) const {
+  const char* bin = std::getenv("KORAL_TEST_BIN");
+  std::string command = std::string(bin ? bin : ".") + "/koral check " + path_ + " 2>&1";
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) throw std::runtime_error("popen");
+  char buffer[512];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+  int status = ::pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
 }
 
 std::vector<KeyedFileDef> monthEndFiles() {

@@ -46,9 +46,20 @@ class DataDir {
     std::string stderrText;
   };
   RunResult run(const std::string& program, const CommonBlock& block, const std::string& keys);
+  // Starts the program like run() and kills it (SIGKILL) after the given time; false
+  // when it had ended by itself before.
+  bool runKilledAfter(const std::string& program, const CommonBlock& block, const std::string& keys,
+                      int microseconds);
+  // Copies the data files of another directory over this one's (not the programs).
+  void copyDataFrom(const DataDir& other) const;
+  // The names in the data directory, the program directory and run logs left out.
+  std::vector<std::string> dataFileNames() const;
+  // `koral check` of the directory: 0 when every index matches its data.
+  int koralCheck(std::string& output) const;
   CommonBlock menuBlock() const { return menuCommonBlock(path_); }
 
  private:
+  int start(const std::string& program, const CommonBlock& block, const std::string& keys);
   std::string path_;
   std::string binPath_;
   std::vector<KeyedFileDef> defs_;

@@ -65,6 +65,50 @@ TEST_F(MonaccrlTest, AccrualLinesOnlyAndNextStep) {
   EXPECT_EQ(field(out, "chainStep"), "5");
 }
 
+TEST_F(MonaccrlTest, NoAccrualLinesInThePeriodPrintsOnlyTheHeaderAndEndLines) {
+  loadJournal({
+      journalRecord("4100000", "89", "12", "0000", "0000", "10004", "300.00"),
+      journalRecord("1100000", "89", "12", "0101", "0001", "10001", "1250.00"),
+      journalRecord("4000000", "89", "12", "0101", "0001", "10001", "-1250.00"),
+      // Next period's accrual: reading stops here.
+      journalRecord("4000000", "90", "01", "0102", "0001", kMark, "", "7.00", "0.00"),
+  });
+  int status = 0;
+  std::string out = d.run("MONACCRL", "--step 4 --options E", &status);
+  EXPECT_EQ(status, 0) << out;
+  std::vector<std::string> want = pageTop();
+  want.push_back("\x12\x0c");
+  expectLines(d.printed(), want);
+  EXPECT_EQ(chainLine(out), "MONACCRL MONLEDGR");
+}
+
+// A blank line before each client's first accrual line, also when a skipped line of the
+// same client comes first; none between lines of one client, none for a client that has
+// no accrual line.
+TEST_F(MonaccrlTest, EveryNewClientIsPrecededByABlankLine) {
+  loadJournal({
+      journalRecord("4000000", "89", "12", "0101", "0001", kMark, "", "1.00", "0.00"),
+      journalRecord("4000000", "89", "12", "0101", "0002", kMark, "", "2.00", "0.00"),
+      journalRecord("1100000", "89", "12", "0102", "0001", "10001", "50.00"),
+      journalRecord("4000000", "89", "12", "0102", "0001", kMark, "", "3.00", "0.00"),
+      journalRecord("1100000", "89", "12", "0103", "0001", "10002", "60.00"),
+      journalRecord("4000000", "89", "12", "0104", "0007", kMark, "", "0.00", "4.00"),
+  });
+  int status = 0;
+  std::string out = d.run("MONACCRL", "--step 4 --options E", &status);
+  EXPECT_EQ(status, 0) << out;
+  std::vector<std::string> want = pageTop();
+  want.push_back("");
+  want.push_back(detail("0101", "0001", "4000000", "0.00", "1.00"));
+  want.push_back(detail("", "0002", "4000000", "0.00", "2.00"));
+  want.push_back("");
+  want.push_back(detail("0102", "0001", "4000000", "0.00", "3.00"));
+  want.push_back("");
+  want.push_back(detail("0104", "0007", "4000000", "4.00", "0.00"));
+  want.push_back("\x12\x0c");
+  expectLines(d.printed(), want);
+}
+
 TEST_F(MonaccrlTest, EscAnsweredYesCancelsTheMonthEnd) {
   loadJournal({
       journalRecord("4000000", "89", "12", "0101", "0001", kMark, "", "100.00", "40.00"),

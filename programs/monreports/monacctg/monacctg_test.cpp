@@ -74,11 +74,8 @@ class MonacctgTest : public ::testing::Test {
   }
 };
 
-TEST_F(MonacctgTest, MonthEndNestedBlanksAndNextStep) {
-  d.copyPair("PBGLJRL", "PBGLJRLN");
-  int status = 0;
-  std::string out = d.run("MONACCTG", "--step 3 --options E", &status);
-  EXPECT_EQ(status, 0) << out;
+// The month-end report of the fixture journal, worked out from the pictures.
+std::vector<std::string> monthEndReport() {
   std::vector<std::string> want = pageTop(1, finalPeriodLine());
   want.push_back("");
   want.push_back(
@@ -94,9 +91,69 @@ TEST_F(MonacctgTest, MonthEndNestedBlanksAndNextStep) {
   want.push_back(billing("0102", "0005", "10003", "1100000", "300.00", "0.00"));
   grand(want, "1,915.00", "1,360.00");
   want.push_back(kEnd);
-  expectLines(d.printed(), want);
+  return want;
+}
+
+TEST_F(MonacctgTest, MonthEndNestedBlanksAndNextStep) {
+  d.copyPair("PBGLJRL", "PBGLJRLN");
+  int status = 0;
+  std::string out = d.run("MONACCTG", "--step 3 --options E", &status);
+  EXPECT_EQ(status, 0) << out;
+  expectLines(d.printed(), monthEndReport());
   EXPECT_EQ(chainLine(out), "MONACCTG MONACCRL");
   EXPECT_EQ(field(out, "chainStep"), "4");
+}
+
+// F10 during printing waits for F10 again (other keys are ignored meanwhile); the
+// report then goes on as if nothing had happened.
+TEST_F(MonacctgTest, F10SuspendsPrintingUntilF10) {
+  d.copyPair("PBGLJRL", "PBGLJRLN");
+  std::string screens = d.dir() + "screens.txt";
+  int status = 0;
+  std::string out = d.run(
+      "MONACCTG", "--step 3 --options E --keys '!{F10}ab{ESC}{F10}' --screen " + screens, &status);
+  EXPECT_EQ(status, 0) << out;
+  expectLines(d.printed(), monthEndReport());
+  EXPECT_EQ(chainLine(out), "MONACCTG MONACCRL");
+  std::string log = readFile(screens);
+  size_t waits = 0;
+  for (size_t at = 0; (at = log.find("Press <F10> to continue printing.", at)) != std::string::npos;
+       ++at)
+    ++waits;
+  EXPECT_EQ(waits, 4u) << log;  // a, b, Esc and F10 were each waited for
+}
+
+TEST_F(MonacctgTest, SuspendedPrintingWaitsForF10) {
+  d.copyPair("PBGLJRL", "PBGLJRLN");
+  int status = 0;
+  std::string out = d.run("MONACCTG", "--step 3 --options E --keys '!{F10}ab'", &status);
+  EXPECT_EQ(status, 3) << out;
+  EXPECT_NE(out.find("keyboard script ended"), std::string::npos) << out;
+}
+
+// One client's lines over two pages: the first line of page 2 shows client, job and
+// invoice again, with no blank line before it.
+TEST_F(MonacctgTest, PageBreakWithinAClientShowsTheClientAgain) {
+  auto account = [](int i) { return "41000" + std::string(i < 10 ? "0" : "") + std::to_string(i); };
+  std::vector<std::string> records;
+  for (int i = 1; i <= 53; ++i)
+    records.push_back(journalRecord(account(i), "89", "12", "0101", "0001", "10001", "1.00"));
+  d.loadRaw("PBGLJRL", records, true);
+  d.copyPair("PBGLJRL", "PBGLJRLN");
+  int status = 0;
+  std::string out = d.run("MONACCTG", "--step 3 --options E", &status);
+  EXPECT_EQ(status, 0) << out;
+  // Page 1: 9 lines of heading, the blank line, then lines 1 to 51 (61 lines used).
+  std::vector<std::string> want = pageTop(1, finalPeriodLine());
+  want.push_back("");
+  want.push_back(billing("0101", "0001", "10001", "4100001", "1.00", "0.00"));
+  for (int i = 2; i <= 51; ++i) want.push_back(billing("", "", "", account(i), "1.00", "0.00"));
+  for (const std::string& l : pageTop(2, finalPeriodLine())) want.push_back(l);
+  want.push_back(billing("0101", "0001", "10001", "4100052", "1.00", "0.00"));
+  want.push_back(billing("", "", "", "4100053", "1.00", "0.00"));
+  grand(want, "53.00", "0.00");
+  want.push_back(kEnd);
+  expectLines(d.printed(), want);
 }
 
 TEST_F(MonacctgTest, OnItsOwnShowsZeroAccrualsAndTheClosingLine) {

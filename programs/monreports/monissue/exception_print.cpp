@@ -102,7 +102,8 @@ std::vector<std::string> noRecordsPage(char modeLetter, const std::string& perio
       "\\      \\ \\   \\            END OF MONTH EXCEPTION REPORT              Page    1",
       {reportDate, reportTime}));
   if (modeLetter == 'E') {
-    lines.push_back(formatPicture("  PB                               For \\     \\", {periodText}));
+    lines.push_back(
+        formatPicture("  PB                               For \\     \\", {periodText}));
   } else {
     std::string mmddyy = today.substr(0, 6) + today.substr(8, 2);
     lines.push_back(formatPicture("  PB                        For \\     \\ as of \\      \\",
@@ -138,6 +139,7 @@ void printReport(Program& p, State& s) {
     haveLine = readLine(pass);
     checkLine(pass, haveLine);
   }
+  if (p.monthEndCancelled) s.printer->printLine("*****  PRINTING TERMINATED BY THE OPERATOR *****");
   s.printer->printLine(p.cb.printerNormal + p.cb.printerFormFeed);
   closeChannels(s);
 }

@@ -34,8 +34,8 @@ void run(Program& p) {
   State& s = state();
   p.cb.nextProgram = p.cb.menuProgram;
   bool midMonthTitle = !p.cb.runOptions.empty() && p.cb.runOptions[0] == 'M';
-  p.cb.runTitle = midMonthTitle ? "Production Billing Mid-month Reports"
-                                : "Production Billing End of Month";
+  p.cb.runTitle =
+      midMonthTitle ? "Production Billing Mid-month Reports" : "Production Billing End of Month";
   screenContext().runTitle = p.cb.runTitle;
   drawTitleScreen();
   p.cb.chainStep = "1";

@@ -1,0 +1,217 @@
+// Crash at any point: each program of the billing run and the month-end close is killed
+// (SIGKILL) at seeded moments spread over its uninterrupted run, the next program is started
+// on the same data, and then every live file must be wholly as before or wholly as after
+// the run, the indexes must match their data, and a billing re-run from INVSETUP must give
+// what it gives on the uninterrupted state. KORAL_CRASH_POINTS sets the kill points per
+// program (default 25), KORAL_CRASH_SEED the seed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <random>
+#include <set>
+
+#include "reliability/billing_runs.h"
+
+namespace koral::reliability {
+namespace {
+
+int envNumber(const char* name, int fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? std::atoi(v) : fallback;
+}
+
+const char kAbsent[] = "<absent>";
+const char* const kRelativeFiles[] = {"PRPOST.DAT", "PBTRCTL.DAT"};
+
+// Files a program writes as its own scratch: working copies and the build's outputs.
+const std::set<std::string> kScratch = {"PBMASTN",     "ARCHNEW",  "PBGLJRLN", "PB2GLNEW",
+                                        "PRPOSTN.DAT", "PBEOMMAS", "PBEOMJOB", "PBUNAPCR"};
+
+std::map<std::string, std::string> liveState(const Workbench& w, const std::string& dir,
+                                             const std::vector<std::string>& files) {
+  std::map<std::string, std::string> state;
+  for (const auto& f : files) {
+    bool there = f.find('.') != std::string::npos ? fileThere(dir + "/" + f)
+                                                  : fileThere(dir + "/" + f + ".DAT");
+    state[f] = there ? w.dump(dir, f) : kAbsent;
+  }
+  return state;
+}
+
+void takeFile(const std::string& from, const std::string& to, const std::string& name,
+              bool absent) {
+  std::vector<std::string> parts = name.find('.') != std::string::npos
+                                       ? std::vector<std::string>{name}
+                                       : std::vector<std::string>{name + ".DAT", name + ".IDX"};
+  for (const auto& p : parts) {
+    ::unlink((to + "/" + p).c_str());
+    ::unlink((to + "/" + p + "-lock").c_str());
+    if (!absent) writeFile(to + "/" + p, readFile(from + "/" + p));
+  }
+}
+
+struct CrashCase {
+  std::string label;
+  Step step;
+  std::set<std::string> scratch;  // besides kScratch
+  bool changesLiveFiles = true;
+};
+
+class CrashTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!haveBuiltPrograms(
+            {"INVSETUP", "VORCOPY2", "INVBUILD", "INVCLOS", "MONSTART", "MONCLOSE", "KORMENU"}))
+      return;
+    runs_ = new BillingRuns;
+    const Workbench& w = runs_->scratch();
+    uint32_t seed = static_cast<uint32_t>(envNumber("KORAL_CRASH_SEED", 12));
+    // Each state is a data directory: the agency, then one program after another.
+    runs_->makeAgency(w.dir("agency"), seed);
+    copyDirectory(w.dir("agency"), w.dir("set-up"));
+    setUpFields_ = runs_->runToEnd(w.dir("set-up"), runs_->invsetup());
+    copyDirectory(w.dir("set-up"), w.dir("copied"));
+    copyFields_ = runs_->runToEnd(w.dir("copied"), runs_->vorcopy(setUpFields_));
+    copyDirectory(w.dir("copied"), w.dir("built"));
+    runs_->runToEnd(w.dir("built"), runs_->invbuild(copyFields_));
+    copyDirectory(w.dir("built"), w.dir("committed"));
+    runs_->runToEnd(w.dir("committed"), runs_->invclos());
+    copyDirectory(w.dir("committed"), w.dir("month-end"));
+    runs_->runToEnd(w.dir("month-end"), runs_->monstart());
+  }
+  static void TearDownTestSuite() {
+    delete runs_;
+    runs_ = nullptr;
+  }
+  void SetUp() override {
+    if (!runs_) GTEST_SKIP() << "programs not built";
+  }
+
+  const std::map<std::string, std::string>& reference(const std::string& key,
+                                                      const std::string& dir) {
+    auto it = references_.find(key);
+    if (it == references_.end()) it = references_.emplace(key, runs_->rerunBilling(dir)).first;
+    return it->second;
+  }
+
+  // Kills the case's program at `points` seeded moments, each on a fresh copy of `before`.
+  void crash(const CrashCase& c, const std::string& beforeName) {
+    const Workbench& w = runs_->scratch();
+    const std::string before = w.dir(beforeName);
+    const std::string after = w.dir(c.label + "-after");
+    copyDirectory(before, after);
+    double duration = 0;
+    for (int i = 0; i < 2; ++i) {
+      copyDirectory(before, after);
+      Outcome o = runs_->runStep(after, c.step);
+      ASSERT_EQ(o.status, 0) << o.out;
+      duration = std::max(duration, o.seconds);
+    }
+    std::set<std::string> names;
+    for (const auto& n : keyedFiles(before)) names.insert(n);
+    for (const auto& n : keyedFiles(after)) names.insert(n);
+    for (const char* n : kRelativeFiles) names.insert(n);
+    std::vector<std::string> live;
+    for (const auto& n : names)
+      if (!kScratch.count(n) && !c.scratch.count(n)) live.push_back(n);
+    auto beforeState = liveState(w, before, live);
+    auto afterState = liveState(w, after, live);
+    int changed = 0;
+    for (const auto& f : live) changed += beforeState[f] != afterState[f];
+    if (c.changesLiveFiles) {
+      EXPECT_GT(changed, 0) << c.label << ": the run changes no live file";
+    }
+
+    std::mt19937 random(static_cast<uint32_t>(envNumber("KORAL_CRASH_SEED", 12)) +
+                        static_cast<uint32_t>(std::hash<std::string>()(c.label)));
+    std::uniform_real_distribution<double> moment(0.0, 1.05);
+    const int points = envNumber("KORAL_CRASH_POINTS", 25);
+    const std::string work = w.dir(c.label + "-killed");
+    const std::string ref = w.dir(c.label + "-reference");
+    int killed = 0, survived = 0;
+    std::map<std::string, int> mixes;
+    for (int point = 0; point < points; ++point) {
+      double at = moment(random) * duration;
+      copyDirectory(before, work);
+      Outcome o = runs_->runStep(work, c.step, at);
+      killed += o.killed;
+      std::string where =
+          c.label + " killed at " + std::to_string(at) + "s of " + std::to_string(duration) + "s";
+      Outcome next = runs_->startNextProgram(work);
+      ASSERT_TRUE(next.status == 0 || next.status == 3)
+          << where << ": the next program did not start\n"
+          << next.out;
+      auto state = liveState(w, work, live);
+      std::string mix;
+      bool whole = true;
+      for (const auto& f : live) {
+        bool asBefore = state[f] == beforeState[f], asAfter = state[f] == afterState[f];
+        EXPECT_TRUE(asBefore || asAfter) << where << ": " << f << " is half changed";
+        whole = whole && (asBefore || asAfter);
+        if (beforeState[f] != afterState[f]) mix += asAfter ? 'A' : 'B';
+      }
+      // Opening a file rebuilds an index that the kill left behind its data.
+      for (const auto& f : keyedFiles(work))
+        if (std::find(live.begin(), live.end(), f) == live.end()) w.dump(work, f);
+      std::string checked;
+      EXPECT_TRUE(w.check(work, &checked)) << where << ": " << checked;
+      if (!whole) continue;
+      ++mixes[mix];
+      if (!references_.count(c.label + mix)) {
+        copyDirectory(before, ref);
+        size_t k = 0;
+        for (const auto& f : live) {
+          if (beforeState[f] == afterState[f]) continue;
+          if (mix[k++] == 'A') takeFile(after, ref, f, afterState[f] == kAbsent);
+        }
+      }
+      const auto& expected = reference(c.label + mix, ref);
+      auto again = runs_->rerunBilling(work);
+      bool same = true;
+      for (const auto& [file, text] : expected) {
+        EXPECT_EQ(again[file], text) << where << ": re-run differs in " << file;
+        same = same && again[file] == text;
+      }
+      survived += same && !::testing::Test::HasFailure();
+    }
+    std::string mixText;
+    for (const auto& [m, n] : mixes)
+      mixText += " " + (m.empty() ? "-" : m) + "x" + std::to_string(n);
+    std::cout << c.label << ": " << points << " kill points (" << killed << " killed mid-run), "
+              << survived << " survived; states seen:" << mixText << "; uninterrupted run "
+              << duration << "s\n";
+    EXPECT_EQ(survived, points);
+  }
+
+  static BillingRuns* runs_;
+  static std::vector<std::string> setUpFields_, copyFields_;
+  std::map<std::string, std::map<std::string, std::string>> references_;
+};
+
+BillingRuns* CrashTest::runs_ = nullptr;
+std::vector<std::string> CrashTest::setUpFields_, CrashTest::copyFields_;
+
+// The copy writes working files only.
+TEST_F(CrashTest, Vorcopy2) {
+  crash({"VORCOPY2", runs_->vorcopy(setUpFields_), {}, false}, "set-up");
+}
+
+// The build's invoice detail and billing list are made anew by every build. The payables
+// cross-reference is still added to in place while the build runs, so a kill leaves part
+// of it; it is left out here until it becomes a working copy of the commit.
+TEST_F(CrashTest, InvbuildOnWorkingCopies) {
+  crash({"INVBUILD", runs_->invbuild(copyFields_), {"PBINVDET", "PBBILL", "APXREF"}}, "copied");
+}
+
+TEST_F(CrashTest, InvclosCommit) { crash({"INVCLOS", runs_->invclos(), {}}, "built"); }
+
+// The time adjustments are emptied by deleting the pair and making it anew: a kill between
+// the two leaves it missing until the close is run again; left out here.
+TEST_F(CrashTest, MoncloseAuto) {
+  crash({"MONCLOSE", runs_->monclose(), {"PBTIMADJ"}}, "month-end");
+}
+
+}  // namespace
+}  // namespace koral::reliability
