@@ -59,7 +59,7 @@ class EstimateRun : public ::testing::Test {
  protected:
   void SetUp() override {
     KORAL_NEED_TOOL();
-    s = std::make_unique<Scenario>(std::vector<std::string>{"INVBUILD"},
+    s = std::make_unique<Scenario>(std::vector<std::string>{"INVBUILD", "FORMPR"},
                                    std::vector<std::string>{"INVCLOS", "VORROPTS"});
     s->init();
     s->load("PBCONTRL",
@@ -375,6 +375,38 @@ TEST_F(EstimateRun, FormatSortsByDateAndGivesPrintCodes) {
   ASSERT_FALSE(total.empty()) << detail;
   EXPECT_EQ(total.substr(105, 1), "0");
   EXPECT_EQ(total.substr(132, 7), " 250115");  // job-level lines: the invoice date
+}
+
+// Two jobs of a client with combined invoices, billed by a real run and printed: one
+// invoice 01000 holding both jobs' lines; then the same as a preview.
+TEST_F(EstimateRun, CombinedInvoicePrintedAfterTheRunAndAsAPreview) {
+  for (bool preview : {false, true}) {
+    SetUp();
+    s->load("CLIENT", "clientNo,clientName,noChargeFlag,combinedInvoiceFlag\n0001,ACME,Y,Y\n");
+    s->load("JOB",
+            "jobClientNo,jobNo,jobDescription,jobBillingState,timeDetailCode\n"
+            "0001,0010,BROCHURE,B,H\n0001,0020,POSTER,B,H\n");
+    std::string second = entry("100", '1', "00002", false, "B", "250112",
+                               {{39, "Copy"}, {89, "0.50"}, {108, "   50.00"}});
+    second.replace(4, 4, "0020");
+    master({entry("100", '1', "00001", false, "B", "250110",
+                  {{39, "Layout"}, {89, "1.00"}, {108, "  100.00"}}),
+            second});
+    RunResult r = run("{ENTER}", preview ? "5" : "");
+    ASSERT_EQ(r.status, 0) << r.out;
+    r = s->run("FORMPR", {"--keys", preview ? "" : "Y{ENTER}"},
+               {"KORAL_PRINTER=" + s->file("PRINTED"), "KORAL_CLOCK=2025-02-03 10:11:12"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::string page = Scenario::read(s->file("PRINTED"));
+    EXPECT_EQ(countOf(page, "Invoice no.   01000\r\n"), 1) << page;
+    EXPECT_EQ(countOf(page, "*** PREVIEW ***"), preview ? 1 : 0) << page;
+    for (const std::string& line : std::vector<std::string>{
+             "Job 0001-0010  BROCHURE",
+             "01-10-25 Layout" + std::string(28, ' ') + "1.00" + std::string(6, ' ') + "100.00",
+             "Job 0001-0020  POSTER",
+             "01-12-25 Copy" + std::string(30, ' ') + "0.50" + std::string(7, ' ') + "50.00"})
+      EXPECT_NE(page.find(line + "\r\n"), std::string::npos) << line << "\n" << page;
+  }
 }
 
 }  // namespace

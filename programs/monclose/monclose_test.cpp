@@ -195,6 +195,21 @@ TEST_F(MoncloseTest, LastReportStepWritesTheRebuildList) {
   EXPECT_EQ(r.block.chainStep, "AUTO");
 }
 
+// The abort routine: the first time it chains to the menu; when that chain fails too,
+// it gives up.
+TEST_F(MoncloseTest, AbortRoutineEscalates) {
+  std::remove(dir.file("bin/VORREIDX").c_str());
+  auto first = run("{ENTER}", "6");
+  EXPECT_EQ(first.chain, (Chain{"MONCLOSE", "KORMENU"})) << "VORREIDX missing: an error";
+  EXPECT_EQ(first.block.nextProgram, "KORMENU");
+  std::remove(dir.file("bin/KORMENU").c_str());
+  auto second = run("{ENTER}{ENTER}{ENTER}");
+  EXPECT_EQ(second.status, 1);
+  EXPECT_EQ(second.chain, (Chain{"MONCLOSE"}));
+  EXPECT_NE(second.stderrText.find("*** CANNOT RECOVER FROM ERRORS.  RETURNING TO DOS. ***"),
+            std::string::npos);
+}
+
 std::string adjustment(const std::string& code, const std::string& client, const std::string& job,
                        const std::string& hours, const std::string& altClient = "") {
   std::string r(rec::pbtimadj::length, ' ');

@@ -39,6 +39,7 @@ struct RunOptions {
 };
 int runCommand(const RunOptions& options);
 int menuCommand(const std::string& dir);
-int demoCommand(const std::string& dir);
+// runs > 0: only the first runs of the demonstration (1 preview, 2 billing, 3 month-end).
+int demoCommand(const std::string& dir, int runs);
 
 }  // namespace koral::tool
