@@ -16,8 +16,10 @@ std::string upperCase(std::string text) {
 void commit(Program& p) {
   ReplacementResult result;
   std::string error;
-  if (!replaceLiveFiles(p.cb.dataPath, commitRows(), result, error, p.networkMode))
+  if (!replaceLiveFiles(p.cb.dataPath, commitRows(), result, error, p.networkMode)) {
+    p.fb.fileName.clear();  // the error names the files of the replacement, not the last one used
     raiseError(75, error);
+  }
 }
 
 }  // namespace
