@@ -241,6 +241,31 @@ TEST_F(InvBuildRun, GroupHeadingBillsUnderItsFirstCategory) {
             std::string::npos);
 }
 
+// Billed entries post profit under any installed flag but 0 (flag 1 alone is for applied
+// entries and write-offs).
+TEST_F(InvBuildRun, ProfitPostingsOfBilledEntriesUnderEachFlag) {
+  s->load("JOB", "jobClientNo,jobNo,jobBillingState,timeDetailCode\n0001,0010,B,H\n");
+  const std::string posted = "000100102501101" + right("100.00", 12) + right("1.00", 8) + "P" +
+                             std::string(10, ' ') + "\r\n" + "000100102501500" +
+                             right("20.00", 12) + std::string(8, ' ') + "P" + std::string(10, ' ') +
+                             "\r\n";
+  struct Case {
+    const char* flag;
+    std::string postings;
+  } cases[] = {{"0", ""}, {"1", posted}, {"2", posted}};
+  for (const Case& c : cases) {
+    master(timeEntry("00001", "250110", "B", "1.00", "20.00", "100.00") + "\n");
+    s->load("PBMASTER", "", true, true);
+    RunResult r = s->run("INVBUILD",
+                         {"--options", "1011525013125", "--keys", "{ENTER}", "--set",
+                          std::string("profitPostInstalled=") + c.flag},
+                         {"KORAL_CLOCK=2025-02-03 10:11:12"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(Scenario::read(s->file("PRPOSTN.DAT")), c.postings) << "flag " << c.flag;
+    copyWorkingFiles();
+  }
+}
+
 // Errors that end the run through the abort routine: files closed, chain to the menu.
 TEST_F(InvBuildRun, ErrorsEndTheRunAtTheMenu) {
   struct Case {

@@ -1,41 +1,224 @@
-// koral demo: a sample agency made by code in a new data directory, then a look at a
-// few of its files.
+// koral demo: the sample agency made in a data directory, then the main job through
+// the real programs and chains, headless, one printer file per run: a print preview,
+// the billing run, the month-end close and a mid-month run.
 #include <stdlib.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <iostream>
+#include <sstream>
 
+#include "tools/koral/agency/sample.h"
+#include "tools/koral/block_edit.h"
 #include "tools/koral/commands.h"
-#include "tools/koral/demo_data.h"
+#include "tools/koral/data_files.h"
+#include "tools/koral/demo_figures.h"
+#include "tools/koral/handover.h"
 
 namespace koral::tool {
 
 namespace {
+
+// One run as a person starts it from the menu: the menu option's hand-over fields, the
+// keys the operator presses and the clock of the run.
+struct DemoRun {
+  const char* label;
+  const char* title;    // runTitle, as the menu sets it
+  const char* program;  // runProgram
+  const char* status;   // runStatus
+  int option;           // the menu option
+  const char* keys;
+  const char* clock;
+  const char* printerFile;
+  const char* screenFile;
+  bool billing;       // report the invoices of the run
+  const char* chain;  // the programs the run goes through, in order
+};
+
+const DemoRun kRuns[] = {
+    {"print preview", "Print Preview Invoices", "INVSETUP", "5", 2, "{ENTER}{ENTER}{ENTER}",
+     agency::kSampleClock, "PRINT-1-PREVIEW.TXT", "SCREENS-1-PREVIEW.TXT", true,
+     "VORROPTS INVSETUP VORCOPY2 INVBUILD VORROPTS FORMPR"},
+    {"billing run", "Bill Clients and Print Invoices", "INVSETUP", "", 1,
+     "{ENTER}{ENTER}{ENTER}Y{ENTER}", agency::kSampleClock, "PRINT-2-BILLING.TXT",
+     "SCREENS-2-BILLING.TXT", true, "VORROPTS INVSETUP VORCOPY2 INVBUILD INVCLOS VORROPTS FORMPR"},
+    {"month-end", "Production Billing End of Month", "MONCLOSE", "", 3,
+     "Y{ENTER}{ENTER}Y{ENTER}Y{ENTER}{ENTER}", "2024-03-29 18:00:00", "PRINT-3-MONTH-END.TXT",
+     "SCREENS-3-MONTH-END.TXT", false,
+     "VORROPTS MONCLOSE VORROPTS MONSTART MONISSUE MONADVQT MONEMPTM MONACCTG MONACCRL "
+     "MONLEDGR MONCLOSE VORREIDX MONCLOSE"},
+    {"mid-month", "Production Billing Mid-month Reports", "MONSTART", "", 4,
+     "{ENTER}Y{ENTER}Y{ENTER}", "2024-04-15 10:00:00", "PRINT-4-MID-MONTH.TXT",
+     "SCREENS-4-MID-MONTH.TXT", false,
+     "VORROPTS MONSTART MONISSUE MONADVQT MONEMPTM MONACCTG MONACCRL MONLEDGR MONCLOSE "
+     "VORREIDX MONCLOSE"},
+};
 
 std::string newDemoDirectory() {
   char pattern[] = "/tmp/koral-demo-XXXXXX";
   return ::mkdtemp(pattern) ? std::string(pattern) : std::string();
 }
 
+CommonBlock menuBlock(const std::string& dir, const DemoRun& run) {
+  CommonBlock b = menuCommonBlock(dir);
+  b.chainStep = "MENU";
+  b.runTitle = run.title;
+  b.runProgram = run.program;
+  b.nextProgram = run.program;
+  b.runStatus = run.status;
+  b.setEnvCode(160, 0);
+  b.setEnvCode(300, 1);
+  b.setEnvCode(301, run.option);
+  std::string company = "Koral Sample Agency";
+  company.resize(30, ' ');
+  std::string error;
+  setEnvText(b, "130=" + company, error);
+  return b;
+}
+
+std::string joined(const std::vector<std::string>& names, const char* none) {
+  if (names.empty()) return none;
+  std::string s;
+  for (const auto& n : names) s += (s.empty() ? "" : " ") + n;
+  return s;
+}
+
+std::string invoiceRange(const std::set<std::string>& numbers) {
+  if (numbers.empty()) return "";
+  return numbers.size() == 1 ? " (" + *numbers.begin() + ")"
+                             : " (" + *numbers.begin() + "-" + *numbers.rbegin() + ")";
+}
+
+std::vector<std::string> words(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> out;
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+// The programs of the run that are not in the program directory.
+std::vector<std::string> missingPrograms(const DemoRun& run) {
+  std::vector<std::string> missing;
+  for (const auto& name : words(run.chain))
+    if (!pathExists(programDirectory() + "/" + name) &&
+        std::find(missing.begin(), missing.end(), name) == missing.end())
+      missing.push_back(name);
+  return missing;
+}
+
+// The chain that ran is the expected one, optionally ending at the menu.
+bool wentThrough(const std::vector<std::string>& ran, const DemoRun& run) {
+  std::vector<std::string> expected = words(run.chain);
+  std::vector<std::string> got = ran;
+  if (!got.empty() && got.back() == "KORMENU") got.pop_back();
+  return got == expected;
+}
+
+std::string outcome(int status) {
+  if (status == 0) return "ended";
+  if (status == 3) return "FAILED: a program waited for a key the script does not have";
+  if (status > 128)
+    return "FAILED: a program was stopped by signal " + std::to_string(status - 128);
+  return "FAILED: exit status " + std::to_string(status);
+}
+
+// Runs one menu option to its end; false when it did not end normally.
+bool runOne(const std::string& dir, int number, const DemoRun& run, std::string& printed) {
+  std::string printer = dirPrefix(dir) + run.printerFile;
+  ::setenv("KORAL_PRINTER", printer.c_str(), 1);
+  ::setenv("KORAL_CLOCK", run.clock, 1);
+  std::string period = billingPeriod(dir);
+  Invoices archived = archiveInvoices(dir);
+  auto before = fileFingerprints(dir);
+  std::cout << "[" << number << "] " << run.label << ": ";
+  if (auto missing = missingPrograms(run); !missing.empty()) {
+    std::cout << "FAILED: missing program " << joined(missing, "") << " in " << programDirectory()
+              << '\n';
+    return false;
+  }
+  Handover h;
+  std::string error;
+  int status = h.run(menuBlock(dir, run), "VORROPTS",
+                     Handover::Child{true, run.keys, dirPrefix(dir) + run.screenFile}, error);
+  if (status < 0) {
+    std::cout << "FAILED: " << error << '\n';
+    return false;
+  }
+  std::vector<std::string> ran = h.chain();
+  bool complete = status == 0 && wentThrough(ran, run);
+  std::cout << "chain " << joined(ran, "(none)") << " - "
+            << (status == 0 && !complete
+                    ? "FAILED: not the chain of this run (see " + std::string(run.screenFile) + ")"
+                    : outcome(status))
+            << '\n';
+  if (run.billing) {
+    Invoices now = archiveInvoices(dir);
+    std::set<std::string> made;
+    for (const auto& n : now.numbers)
+      if (!archived.numbers.count(n)) made.insert(n);
+    if (std::string(run.status) == "5") {
+      made = detailInvoices(dir);
+      std::cout << "    invoices previewed: " << made.size() << invoiceRange(made) << '\n';
+    } else {
+      std::cout << "    invoices made: " << made.size() << invoiceRange(made) << ", total billed "
+                << centsText(now.totalCents - archived.totalCents) << '\n';
+      auto unbalanced = unbalancedJournal(dir, "PBGLJRL");
+      std::cout << "    journal: "
+                << (unbalanced.empty() ? "debits equal credits for every client, job and invoice"
+                                       : std::to_string(unbalanced.size()) + " invoices UNBALANCED")
+                << '\n';
+      for (const auto& [key, cents] : unbalanced)
+        std::cout << "      " << key << " off by " << centsText(cents) << '\n';
+    }
+  }
+  std::cout << "    live files changed: "
+            << joined(changedFiles(before, fileFingerprints(dir)), "none") << '\n';
+  std::cout << "    period " << period << " -> " << billingPeriod(dir) << '\n';
+  for (const auto& r : printedReports(printer)) {
+    std::string what = r.title == "INVOICES" ? std::to_string(r.count) + " invoices" : r.title;
+    printed += "    " + std::string(run.label) + ": " + what + " - " + run.printerFile + " line " +
+               std::to_string(r.line) + '\n';
+  }
+  return complete;
+}
+
+// A program that loops without waiting for a key is stopped after a minute of work.
+void limitProcessorTime() {
+  rlimit limit{60, 65};
+  ::setrlimit(RLIMIT_CPU, &limit);
+}
+
 }  // namespace
 
-int demoCommand(const std::string& dir) {
+int demoCommand(const std::string& dir, int runs) {
   std::string target = dir.empty() ? newDemoDirectory() : dir;
   if (target.empty()) {
-    std::cerr << "koral: cannot make a demonstration directory under /tmp\n";
+    complain("demo: cannot make a data directory under /tmp");
     return 1;
   }
-  std::cout << "demonstration data directory: " << target << '\n';
+  std::cout << "sample agency in " << target << '\n';
   if (int status = initCommand(target)) return status;
   std::string error;
-  if (!loadDemoAgency(target, error)) {
-    std::cerr << "koral: demo: " << error << '\n';
+  if (!agency::writeAgency(target, agency::sampleAgency(), error)) {
+    complain("demo: " + error);
     return 1;
   }
-  for (const char* file : {"CLIENT", "JOB", "BILLCAT", "PBCONTRL", "PBMASTER"}) {
-    std::cout << "\n--- " << file << '\n';
-    if (int status = dumpCommand(target, file, false, 0)) return status;
+  limitProcessorTime();
+  std::string printed;
+  int number = 0;
+  bool ok = true;
+  for (const DemoRun& run : kRuns) {
+    if (runs >= 0 && number == runs) break;
+    if (!runOne(target, ++number, run, printed)) {
+      ok = false;
+      std::cout << "    the demonstration stops here; the data directory is kept as it is\n";
+      break;
+    }
   }
-  return 0;
+  std::cout << "printed (in " << target << "):\n" << (printed.empty() ? "    nothing\n" : printed);
+  if (number > 0) std::cout << "screens shown: " << target << "/SCREENS-*.TXT\n";
+  std::cout << "data directory: " << target << "   (koral menu " << target << ")\n";
+  return ok ? 0 : 1;
 }
 
 }  // namespace koral::tool
