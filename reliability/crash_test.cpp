@@ -198,11 +198,9 @@ TEST_F(CrashTest, Vorcopy2) {
   crash({"VORCOPY2", runs_->vorcopy(setUpFields_), {}, false}, "set-up");
 }
 
-// The build's invoice detail and billing list are made anew by every build. The payables
-// cross-reference is still added to in place while the build runs, so a kill leaves part
-// of it; it is left out here until it becomes a working copy of the commit.
+// The build's invoice detail and billing list are made anew by every build.
 TEST_F(CrashTest, InvbuildOnWorkingCopies) {
-  crash({"INVBUILD", runs_->invbuild(copyFields_), {"PBINVDET", "PBBILL", "APXREF"}}, "copied");
+  crash({"INVBUILD", runs_->invbuild(copyFields_), {"PBINVDET", "PBBILL"}}, "copied");
 }
 
 TEST_F(CrashTest, InvclosCommit) { crash({"INVCLOS", runs_->invclos(), {}}, "built"); }

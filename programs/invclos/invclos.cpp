@@ -25,11 +25,9 @@ void commit(Program& p) {
 }  // namespace
 
 std::vector<Replacement> commitRows() {
-  return {{"PBMASTN", "PBMASTER", true},
-          {"ARCHNEW", "ARCHARG", true},
-          {"PRPOSTN.DAT", "PRPOST.DAT", false},
-          {"PBGLJRLN", "PBGLJRL", true},
-          {"PB2GLNEW", "PB2GL", true}};
+  return {{"PBMASTN", "PBMASTER", true},        {"ARCHNEW", "ARCHARG", true},
+          {"PRPOSTN.DAT", "PRPOST.DAT", false}, {"PBGLJRLN", "PBGLJRL", true},
+          {"PB2GLNEW", "PB2GL", true},          {"APXREFN", "APXREF", true}};
 }
 
 void run(Program& p) {

@@ -31,6 +31,7 @@ void drawEntry(const Program& p, int option, bool current) {
 
 void drawMenu(const Program& p, int current) {
   screenContext().runTitle = "Production Billing";
+  screenContext().runTitleSource = nullptr;  // the menu's own title, not the block's
   drawTitleScreen();
   for (int i = 1; i <= entryCount(); ++i) drawEntry(p, i, i == current);
   showStatusMessage("Arrow keys or option number to choose, Enter to start.  Esc: Exit");
