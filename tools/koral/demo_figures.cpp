@@ -4,9 +4,9 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <functional>
-#include <regex>
 
 #include "records/archarg.h"
 #include "records/control.h"
@@ -91,18 +91,42 @@ std::map<std::string, long long> unbalancedJournal(const std::string& dir,
   return out;
 }
 
+// The title of a report's first-page heading: "ddMMMyy  hh:mm", blanks, the title,
+// blanks, "Page", blanks, "1" (a form feed may come first, blanks may follow).
+static bool firstPageTitle(std::string line, std::string& title) {
+  if (!line.empty() && line[0] == '\f') line.erase(0, 1);
+  while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
+  auto digit = [&](size_t i) { return std::isdigit(static_cast<unsigned char>(line[i])) != 0; };
+  auto upper = [&](size_t i) { return line[i] >= 'A' && line[i] <= 'Z'; };
+  if (line.size() < 24 || !digit(0) || !digit(1) || !upper(2) || !upper(3) || !upper(4) ||
+      !digit(5) || !digit(6) || line.compare(7, 2, "  ") != 0 || !digit(9) || !digit(10) ||
+      line[11] != ':' || !digit(12) || !digit(13) || line[14] != ' ' || line.back() != '1')
+    return false;
+  size_t page = line.rfind("Page");
+  if (page == std::string::npos || page < 16 || line[page - 1] != ' ' ||
+      page + 5 >= line.size() + 1)
+    return false;
+  for (size_t i = page + 4; i + 1 < line.size(); ++i)
+    if (line[i] != ' ') return false;
+  if (line[page + 4] != ' ') return false;
+  size_t first = line.find_first_not_of(' ', 14), last = line.find_last_not_of(' ', page - 1);
+  if (first == std::string::npos || last == std::string::npos || last <= first || first >= page)
+    return false;
+  title = line.substr(first, last - first + 1);
+  return true;
+}
+
 std::vector<PrintedReport> printedReports(const std::string& path) {
   std::vector<PrintedReport> reports;
   std::string bytes, error;
   if (!readWholeFile(path, bytes, error)) return reports;
-  static const std::regex heading(R"(^\f?\d\d[A-Z]{3}\d\d  \d\d:\d\d +(\S.*\S) +Page +1\s*$)");
   int number = 0;
   PrintedReport* invoices = nullptr;
   for (const auto& line : splitLines(bytes)) {
     ++number;
-    std::smatch m;
-    if (std::regex_match(line, m, heading)) {
-      reports.push_back({m[1].str(), number, 1});
+    std::string title;
+    if (firstPageTitle(line, title)) {
+      reports.push_back({title, number, 1});
       invoices = nullptr;
     } else if (line.find("I N V O I C E") != std::string::npos) {
       if (invoices) {
@@ -120,9 +144,9 @@ namespace {
 
 // Working copies, hand-over and scratch files: not live data.
 bool isWorkingFile(const std::string& name) {
-  static const std::set<std::string> working = {"PBMASTN",  "ARCHNEW",  "PRPOSTN", "PB2GLNEW",
-                                                "PBGLJRLN", "PBINVDET", "PBBILL",  "PBEOMMAS",
-                                                "PBEOMJOB", "PBUNAPCR", "PBJOBKEY"};
+  static const std::set<std::string> working = {
+      "PBMASTN",  "ARCHNEW",  "PRPOSTN",  "PB2GLNEW", "PBGLJRLN", "PBINVDET", "PBBILL",  "PBEOMMAS",
+      "PBEOMJOB", "PBUNAPCR", "PBJOBKEY", "APXREFN",  "PBCONTRN", "PBTRINTN", "PBTIMADN"};
   return working.count(name) > 0;
 }
 
