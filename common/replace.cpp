@@ -125,8 +125,10 @@ bool replaceLiveFiles(const std::string& dataPath, const std::vector<Replacement
   }
   if (!applyRenames(dataPath, renames, networkMode, error)) return false;
   for (const auto& r : renames)
-    if (r.to.size() > 4 && r.to.compare(r.to.size() - 4, 4, ".IDX") == 0)
+    if (r.to.size() > 4 && r.to.compare(r.to.size() - 4, 4, ".IDX") == 0) {
       deleteFile(dataPath + r.to + "-lock");
+      deleteFile(dataPath + r.from + "-lock");
+    }
   deleteFile(dataPath + kReplaceJournal);
   syncPath(directoryOf(dataPath), true);
   return true;

@@ -94,6 +94,7 @@ constexpr Alias kAliases[] = {
     {"PBMASTN", &k_pbmaster},  {"PBEOMMAS", &k_pbmaster}, {"PBEOMJOB", &k_job},
     {"PBGLJRLN", &k_pbgljrl},  {"PB2GLNEW", &k_pb2gl},    {"ARCHNEW", &k_archarg},
     {"PBUNAPCR", &k_arunapcr}, {"PRPOST.DAT", &k_prpost}, {"PRPOSTN.DAT", &k_prpost},
+    {"APXREFN", &k_apxref},
 };
 
 bool sameName(std::string_view a, std::string_view b) {

@@ -205,11 +205,7 @@ TEST_F(CrashTest, InvbuildOnWorkingCopies) {
 
 TEST_F(CrashTest, InvclosCommit) { crash({"INVCLOS", runs_->invclos(), {}}, "built"); }
 
-// The time adjustments are emptied by deleting the pair and making it anew: a kill between
-// the two leaves it missing until the close is run again; left out here.
-TEST_F(CrashTest, MoncloseAuto) {
-  crash({"MONCLOSE", runs_->monclose(), {"PBTIMADJ"}}, "month-end");
-}
+TEST_F(CrashTest, MoncloseAuto) { crash({"MONCLOSE", runs_->monclose(), {}}, "month-end"); }
 
 }  // namespace
 }  // namespace koral::reliability

@@ -203,7 +203,10 @@ int KeyedFile::rebuildIndex(const std::string& base, const CreateSpec* given, st
 
 int KeyedFile::check(const std::string& base, std::string& error) {
   int status = kOk;
-  auto pair = OpenPair::acquire(base, nullptr, status, error);
+  // Opened as any program opens it: an index a crash left behind its data is rebuilt
+  // first (that is no mismatch), so what remains to be found is real damage.
+  const OpenMode mode = OpenMode::kShared;
+  auto pair = OpenPair::acquire(base, &mode, status, error);
   if (!pair) return status;
   if (pair->flush() != kOk) {
     error = base + ": cannot flush";
