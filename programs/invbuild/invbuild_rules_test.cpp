@@ -115,7 +115,8 @@ TEST_F(InvBuildRun, JobWithoutInvoiceLeavesNoDetailRecords) {
   RunResult r = run("1011525013125", "{ESC}");
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.fields["runStatus"], "Error") << r.out;
-  EXPECT_TRUE(holds(s->dump("PBMASTN"), taken(closed, {{28, "D"}, {119, "4000000"}, {169, "2501C"}})));
+  EXPECT_TRUE(
+      holds(s->dump("PBMASTN"), taken(closed, {{28, "D"}, {119, "4000000"}, {169, "2501C"}})));
   EXPECT_EQ(s->dump("PBBILL"), "00010010C\n");
   EXPECT_EQ(s->dump("PBINVDET"), "");
 }
