@@ -91,49 +91,52 @@ std::map<std::string, long long> unbalancedJournal(const std::string& dir,
   return out;
 }
 
-// The title of a report's first-page heading: "ddMMMyy  hh:mm", blanks, the title,
-// blanks, "Page", blanks, "1" (a form feed may come first, blanks may follow).
-static bool firstPageTitle(std::string line, std::string& title) {
-  if (!line.empty() && line[0] == '\f') line.erase(0, 1);
-  while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
-  auto digit = [&](size_t i) { return std::isdigit(static_cast<unsigned char>(line[i])) != 0; };
-  auto upper = [&](size_t i) { return line[i] >= 'A' && line[i] <= 'Z'; };
-  if (line.size() < 24 || !digit(0) || !digit(1) || !upper(2) || !upper(3) || !upper(4) ||
-      !digit(5) || !digit(6) || line.compare(7, 2, "  ") != 0 || !digit(9) || !digit(10) ||
-      line[11] != ':' || !digit(12) || !digit(13) || line[14] != ' ' || line.back() != '1')
-    return false;
-  size_t page = line.rfind("Page");
-  if (page == std::string::npos || page < 16 || line[page - 1] != ' ' ||
-      page + 5 >= line.size() + 1)
-    return false;
-  for (size_t i = page + 4; i + 1 < line.size(); ++i)
-    if (line[i] != ' ') return false;
-  if (line[page + 4] != ' ') return false;
-  size_t first = line.find_first_not_of(' ', 14), last = line.find_last_not_of(' ', page - 1);
-  if (first == std::string::npos || last == std::string::npos || last <= first || first >= page)
-    return false;
-  title = line.substr(first, last - first + 1);
+namespace {
+
+bool digitsAt(const std::string& s, size_t at, size_t count) {
+  if (s.size() < at + count) return false;
+  for (size_t i = at; i < at + count; ++i)
+    if (!std::isdigit(static_cast<unsigned char>(s[i]))) return false;
   return true;
 }
+
+// The title of a report's first heading line ("29MAR24  17:00   TITLE   Page    1"),
+// or an empty text.
+std::string firstPageTitle(std::string line) {
+  if (!line.empty() && line[0] == '\f') line.erase(0, 1);
+  while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
+  if (!digitsAt(line, 0, 2) || !digitsAt(line, 5, 2) || line.compare(7, 2, "  ") != 0 ||
+      !digitsAt(line, 9, 2) || line.size() < 15 || line[11] != ':' || !digitsAt(line, 12, 2))
+    return "";
+  size_t page = line.rfind("Page");
+  if (page == std::string::npos || page < 15) return "";
+  std::string number = line.substr(page + 4);
+  number.erase(0, number.find_first_not_of(' '));
+  if (number != "1") return "";
+  std::string title = line.substr(14, page - 14);
+  size_t first = title.find_first_not_of(' '), last = title.find_last_not_of(' ');
+  return first == std::string::npos ? "" : title.substr(first, last - first + 1);
+}
+
+}  // namespace
 
 std::vector<PrintedReport> printedReports(const std::string& path) {
   std::vector<PrintedReport> reports;
   std::string bytes, error;
   if (!readWholeFile(path, bytes, error)) return reports;
   int number = 0;
-  PrintedReport* invoices = nullptr;
+  bool inInvoices = false;
   for (const auto& line : splitLines(bytes)) {
     ++number;
-    std::string title;
-    if (firstPageTitle(line, title)) {
+    if (std::string title = firstPageTitle(line); !title.empty()) {
       reports.push_back({title, number, 1});
-      invoices = nullptr;
+      inInvoices = false;
     } else if (line.find("I N V O I C E") != std::string::npos) {
-      if (invoices) {
-        ++invoices->count;
+      if (inInvoices) {
+        ++reports.back().count;
       } else {
         reports.push_back({"INVOICES", number, 1});
-        invoices = &reports.back();
+        inInvoices = true;
       }
     }
   }
