@@ -85,8 +85,8 @@ TEST_F(MonissueTest, WideFirstLineKeepsCompressedPrint) {
                 wide(1) + "\r\nline a\r\n" + wide(2) + "\r\nline b\r\n$$END 03-1991\r\n");
   auto r = run("E", "Y{ENTER}");
   EXPECT_EQ(r.status, 0) << r.stderrText;
-  std::string expected = SI + "\r\n" + SI + "\r\n" + wide(1) + "\r\nline a\r\n" + FF + "\r\n" +
-                         SI + "\r\n" + wide(2) + "\r\nline b\r\n" + DC2 + FF + "\r\n";
+  std::string expected = SI + "\r\n" + SI + "\r\n" + wide(1) + "\r\nline a\r\n" + FF + "\r\n" + SI +
+                         "\r\n" + wide(2) + "\r\nline b\r\n" + DC2 + FF + "\r\n";
   EXPECT_EQ(dir.readText("printer.txt"), expected);
 }
 
