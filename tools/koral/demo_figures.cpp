@@ -147,9 +147,9 @@ namespace {
 
 // Working copies, hand-over and scratch files: not live data.
 bool isWorkingFile(const std::string& name) {
-  static const std::set<std::string> working = {"PBMASTN",  "ARCHNEW",  "PRPOSTN", "PB2GLNEW",
-                                                "PBGLJRLN", "PBINVDET", "PBBILL",  "PBEOMMAS",
-                                                "PBEOMJOB", "PBUNAPCR", "PBJOBKEY"};
+  static const std::set<std::string> working = {
+      "PBMASTN",  "ARCHNEW",  "PRPOSTN",  "PB2GLNEW", "PBGLJRLN", "PBINVDET", "PBBILL",  "PBEOMMAS",
+      "PBEOMJOB", "PBUNAPCR", "PBJOBKEY", "APXREFN",  "PBCONTRN", "PBTRINTN", "PBTIMADN"};
   return working.count(name) > 0;
 }
 
