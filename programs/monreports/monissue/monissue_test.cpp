@@ -200,11 +200,15 @@ TEST_F(MonissueTest, AnswerNoPrintsAgain) {
   EXPECT_EQ(dir.readText("printer.txt"), kWhole + kWhole);
 }
 
+// The retainer list always ends in KORMENU; nextProgram stays the menu program.
 TEST_F(MonissueTest, RetainerListReturnsToTheMenu) {
   dir.writeText("PBEMX001.RPT", "line a\r\n$$END 03-1991\r\n");
-  auto r = run("", "Y{ENTER}");
+  CommonBlock b = dir.menuBlock();
+  b.menuProgram = "PBMENU";
+  auto r = dir.run("MONISSUE", b, "Y{ENTER}");
   EXPECT_EQ(r.status, 0) << r.stderrText;
   EXPECT_EQ(r.chain, (Chain{"MONISSUE", "KORMENU"}));
+  EXPECT_EQ(r.block.nextProgram, "PBMENU");
   EXPECT_TRUE(dir.exists("PBEOMMAS.DAT")) << "working files untouched";
   EXPECT_FALSE(dir.exists("PBEMX001.RPT"));
 }
