@@ -7,7 +7,8 @@
 # size). Prints one table per size, then runs engine_bench for the SQLite ratio.
 # Usage: bench/run_bench.sh [BIN_DIR] [ENTRIES...]   (default build/bin 10000 100000 1000000)
 # Environment: BENCH_CPU (default 0; empty: no taskset), BENCH_KEEP=1 keeps the work
-# directory, BENCH_ENGINE=0 skips engine_bench, BENCH_OUT=DIR keeps outputs for compare.
+# directory, BENCH_ENGINE=0 skips engine_bench, BENCH_TRACE=0 skips the floors, BENCH_OUT=DIR
+# keeps every output (dumps of the data files, printed reports) for bench/compare_outputs.sh.
 set -eu
 bin=$(cd "${1:-build/bin}" && pwd)
 [ $# -gt 0 ] && shift
@@ -90,7 +91,7 @@ floor() {
   echo "$t1 - $t0" | bc
 }
 
-trace_files
+if [ "${BENCH_TRACE:-1}" = 1 ]; then trace_files; else : >"$work/files"; fi
 printf '%-9s %-9s %-9s %8s %8s %9s %8s %7s\n' entries run step wall_s user_s peak_MiB floor_s ratio
 for n in $sizes; do
   data="$work/data-$n"
@@ -112,12 +113,14 @@ for n in $sizes; do
     done <"$work/log-$n.$r"
     printf '%-9s %-9s %-9s %8.2f\n' "$n" "$r" total "$total"
   done
-  if [ -n "${BENCH_OUT:-}" ]; then
-    mkdir -p "$BENCH_OUT"
-    cp "$data"/PRINT-*.TXT "$BENCH_OUT/" 2>/dev/null || true
-    for f in $(cd "$data" && ls *.DAT | sed 's/\.DAT$//'); do
-      "$bin/koral" dump "$data" "$f" --raw >"$BENCH_OUT/$f-$n.dump" 2>/dev/null ||
-        cmp -s /dev/null /dev/null
+  if [ -n "${BENCH_OUT:-}" ]; then  # every output, for bench/compare_outputs.sh
+    mkdir -p "$BENCH_OUT/$n"
+    cp "$data"/PRINT-*.TXT "$data"/RUN-*.TXT "$BENCH_OUT/$n/"
+    for f in "$data"/*.DAT; do
+      name=${f##*/}
+      name=${name%.DAT}
+      "$bin/koral" dump "$data" "$name" --raw >"$BENCH_OUT/$n/$name.dump" 2>/dev/null ||
+        cp "$f" "$BENCH_OUT/$n/$name.DAT"
     done
   fi
   [ "${BENCH_KEEP:-0}" = 1 ] || rm -rf "$data"
