@@ -63,6 +63,9 @@ std::string numberText(double x) {
   if (std::isnan(x)) return "NaN";
   if (std::isinf(x)) return x < 0 ? "-Inf" : "Inf";
   if (x == 0) return "0";
+  // Whole numbers below 1e15 have at most 15 digits: the digits below are exact, so the
+  // text is the plain integer (a quicker way to the same bytes).
+  if (std::fabs(x) < 1e15 && std::trunc(x) == x) return std::to_string(static_cast<long long>(x));
   char buf[40];
   std::snprintf(buf, sizeof buf, "%.15e", std::fabs(x));  // d.ddddddddddddddde+XX
   std::string digits = std::string(1, buf[0]) + std::string(buf + 2, 15);
