@@ -10,6 +10,7 @@
 #include "common/fileservices.h"
 #include "common/program.h"
 #include "runtime/channels.h"
+#include "runtime/write_fault.h"
 
 namespace koral {
 
@@ -100,7 +101,7 @@ void RelativeFile::insert() {
     --last;
   }
   off_t at = last * fieldLength_;
-  ssize_t n = ::pwrite(fd_, kept.data(), kept.size(), at);
+  ssize_t n = rt::writeFaultHere(name_.c_str()) ? -1 : ::pwrite(fd_, kept.data(), kept.size(), at);
   fileLock(false, fd_);
   if (n != fieldLength_) raiseError(errno == ENOSPC ? 61 : 57, name_);
   rec = kept;

@@ -6,10 +6,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "common/fileservices.h"
+#include "runtime/write_fault.h"
 
 namespace koral {
 
@@ -37,13 +40,14 @@ bool writeJournal(const std::string& dataPath, const std::vector<Rename>& rename
     for (const auto& r : renames) out << r.from << '\t' << r.to << '\n';
     out << "END\n";
     out.flush();
-    if (!out) {
+    if (!out || rt::writeFaultHere(tmp.c_str())) {
       error = "cannot write the replacement journal " + path;
       ::unlink(tmp.c_str());
       return false;
     }
   }
-  if (!syncPath(tmp, false) || renameFile(tmp, path) != 0 || !syncPath(directoryOf(dataPath), true)) {
+  if (!syncPath(tmp, false) || rt::writeFaultHere(path.c_str()) || renameFile(tmp, path) != 0 ||
+      !syncPath(directoryOf(dataPath), true)) {
     error = "cannot write the replacement journal " + path;
     ::unlink(tmp.c_str());
     return false;
@@ -75,8 +79,9 @@ bool applyRenames(const std::string& dataPath, const std::vector<Rename>& rename
   for (const auto& r : renames) {
     std::string from = dataPath + r.from, to = dataPath + r.to;
     if (fileExists(from) != 0) continue;
-    if (renameFile(from, to) != 0) {
-      error = "cannot rename " + from + " to " + to;
+    if (rt::writeFaultHere(to.c_str()) || renameFile(from, to) != 0) {
+      error = "cannot rename " + from + " to " + to + " (" + std::strerror(errno) +
+              "); the replacement is completed when the next program starts";
       return false;
     }
     fileSetup(to, networkMode);
@@ -120,8 +125,10 @@ bool replaceLiveFiles(const std::string& dataPath, const std::vector<Replacement
   }
   if (!applyRenames(dataPath, renames, networkMode, error)) return false;
   for (const auto& r : renames)
-    if (r.to.size() > 4 && r.to.compare(r.to.size() - 4, 4, ".IDX") == 0)
+    if (r.to.size() > 4 && r.to.compare(r.to.size() - 4, 4, ".IDX") == 0) {
       deleteFile(dataPath + r.to + "-lock");
+      deleteFile(dataPath + r.from + "-lock");
+    }
   deleteFile(dataPath + kReplaceJournal);
   syncPath(directoryOf(dataPath), true);
   return true;

@@ -21,6 +21,8 @@ const Key kDetailByJob = {{1, 4}, {5, 4}, {106, 1}, {133, 7}, {9, 3}, {126, 1}};
 const Key kDetailByInvoice = {{127, 5}, {106, 1}, {133, 7}, {1, 4}, {5, 4}};
 const Key kArchiveKey = {{2, 4}, {6, 5}};
 const Key kTimeAdjustmentKey = {{2, 4}, {6, 4}, {10, 3}, {13, 1}, {14, 5}, {32, 6}};
+const Key kTransactionKey = {{1, 4}, {5, 4}, {9, 3}, {12, 3}};
+const Key kPayablesKey = {{1, 1}, {38, 4}, {28, 10}, {17, 5}};
 
 std::vector<IndexDefinition> makeDefinitions() {
   const bool dups = true, unique = false;
@@ -36,6 +38,7 @@ std::vector<IndexDefinition> makeDefinitions() {
       {"KOPARM", 14, dups, {{{1, 9}}}},
       {"KOIDX", 379, unique, {{{1, 8}}}},
       {"PBCONTRL", 496, dups, {{{1, 4}}}},
+      {"PBCONTRN", 496, dups, {{{1, 4}}}},
       {"PBINVDET", 141, dups, {kDetailByJob, kDetailByInvoice}},
       {"PBBILL", 9, unique, {{{1, 4}, {5, 4}, {9, 1}}}},
       {"PBOKJOBS", 8, unique, {kClientJob}},
@@ -46,11 +49,14 @@ std::vector<IndexDefinition> makeDefinitions() {
       {"ARCHARG", 150, unique, {kArchiveKey}},
       {"ARCHNEW", 150, unique, {kArchiveKey}},
       {"ARCTLGL", 414, dups, {{{1, 1}}}},
-      {"APXREF", 60, unique, {{{1, 1}, {38, 4}, {28, 10}, {17, 5}}}},
+      {"APXREF", 60, unique, {kPayablesKey}},
+      {"APXREFN", 60, unique, {kPayablesKey}},
       {"BILLCAT", 140, unique, {{{1, 3}}}},
       {"PBTAX", 57, unique, {{{1, 1}}}},
       {"PBTIMADJ", 138, dups, {kTimeAdjustmentKey}},
-      {"PBTRINT", 40, dups, {{{1, 4}, {5, 4}, {9, 3}, {12, 3}}}},
+      {"PBTIMADN", 138, dups, {kTimeAdjustmentKey}},
+      {"PBTRINT", 40, dups, {kTransactionKey}},
+      {"PBTRINTN", 40, dups, {kTransactionKey}},
       {"ARUNAPCR", 64, dups, {{{1, 4}}}},
       {"PBUNAPCR", 64, dups, {{{1, 4}}}},
       {"PBJOBKEY", 16, dups, {{{1, 8}}}},

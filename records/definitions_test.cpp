@@ -37,10 +37,11 @@ TEST(Definitions, TwoKeysAndDuplicates) {
 
 TEST(Definitions, MatchTheLayoutsAndFitACreateBlock) {
   const char* expected[] = {"PBMASTER", "PBMASTN",  "PBEOMMAS", "CLIENT",   "JOB",      "PBEOMJOB",
-                            "EMPLOYEE", "GLACCTNN", "KOPARM",   "KOIDX",    "PBCONTRL", "PBINVDET",
-                            "PBBILL",   "PBOKJOBS", "PB2GL",    "PB2GLNEW", "PBGLJRL",  "PBGLJRLN",
-                            "ARCHARG",  "ARCHNEW",  "ARCTLGL",  "APXREF",   "BILLCAT",  "PBTAX",
-                            "PBTIMADJ", "PBTRINT",  "ARUNAPCR", "PBUNAPCR", "PBJOBKEY"};
+                            "EMPLOYEE", "GLACCTNN", "KOPARM",   "KOIDX",    "PBCONTRL", "PBCONTRN",
+                            "PBINVDET", "PBBILL",   "PBOKJOBS", "PB2GL",    "PB2GLNEW", "PBGLJRL",
+                            "PBGLJRLN", "ARCHARG",  "ARCHNEW",  "ARCTLGL",  "APXREF",   "APXREFN",
+                            "BILLCAT",  "PBTAX",    "PBTIMADJ", "PBTIMADN", "PBTRINT",  "PBTRINTN",
+                            "ARUNAPCR", "PBUNAPCR", "PBJOBKEY"};
   for (const char* name : expected) EXPECT_NE(findIndexDefinition(name), nullptr) << name;
   EXPECT_EQ(indexDefinitions().size(), std::size(expected));
   for (const IndexDefinition& d : indexDefinitions()) {
@@ -58,6 +59,21 @@ TEST(Definitions, MatchTheLayoutsAndFitACreateBlock) {
     }
     EXPECT_LE(54 + blockBytes, 250) << d.fileName;
     EXPECT_EQ(koidxRecord(d).size(), 379u);
+  }
+}
+
+TEST(Definitions, WorkingCopiesHaveTheKeysOfTheirLiveFiles) {
+  const char* pairs[][2] = {
+      {"PBMASTN", "PBMASTER"},  {"PBEOMMAS", "PBMASTER"}, {"PBEOMJOB", "JOB"},
+      {"PB2GLNEW", "PB2GL"},    {"PBGLJRLN", "PBGLJRL"},  {"ARCHNEW", "ARCHARG"},
+      {"APXREFN", "APXREF"},    {"PBTIMADN", "PBTIMADJ"}, {"PBTRINTN", "PBTRINT"},
+      {"PBCONTRN", "PBCONTRL"}, {"PBUNAPCR", "ARUNAPCR"}};
+  for (const auto& [copy, live] : pairs) {
+    const IndexDefinition* c = findIndexDefinition(copy);
+    const IndexDefinition* l = findIndexDefinition(live);
+    ASSERT_NE(c, nullptr) << copy;
+    ASSERT_NE(l, nullptr) << live;
+    EXPECT_EQ(koidxRecord(*c).substr(8), koidxRecord(*l).substr(8)) << copy;
   }
 }
 

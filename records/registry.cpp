@@ -94,6 +94,8 @@ constexpr Alias kAliases[] = {
     {"PBMASTN", &k_pbmaster},  {"PBEOMMAS", &k_pbmaster}, {"PBEOMJOB", &k_job},
     {"PBGLJRLN", &k_pbgljrl},  {"PB2GLNEW", &k_pb2gl},    {"ARCHNEW", &k_archarg},
     {"PBUNAPCR", &k_arunapcr}, {"PRPOST.DAT", &k_prpost}, {"PRPOSTN.DAT", &k_prpost},
+    {"APXREFN", &k_apxref},    {"PBTRINTN", &k_pbtrint},  {"PBTIMADN", &k_pbtimadj},
+    {"PBCONTRN", &k_control},
 };
 
 bool sameName(std::string_view a, std::string_view b) {

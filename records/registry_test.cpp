@@ -29,6 +29,8 @@ TEST(Registry, FindsEveryFileNameAndAlias) {
       {"APXREF", "APXREF", 60, false},      {"BILLCAT", "BILLCAT", 140, false},
       {"PBTAX", "PBTAX", 57, false},        {"PBTIMADJ", "PBTIMADJ", 138, false},
       {"PBTRINT", "PBTRINT", 40, false},    {"PBJOBKEY", "PBJOBKEY", 16, false},
+      {"APXREFN", "APXREF", 60, false},     {"PBTRINTN", "PBTRINT", 40, false},
+      {"PBTIMADN", "PBTIMADJ", 138, false}, {"PBCONTRN", "PBCONTRL", 496, false},
   };
   for (const Case& c : cases) {
     const FileLayout* f = findFileLayout(c.fileName);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <exception>
 #include <iostream>
 #include <random>
 #include <set>
@@ -26,8 +27,9 @@ const char kAbsent[] = "<absent>";
 const char* const kRelativeFiles[] = {"PRPOST.DAT", "PBTRCTL.DAT"};
 
 // Files a program writes as its own scratch: working copies and the build's outputs.
-const std::set<std::string> kScratch = {"PBMASTN",     "ARCHNEW",  "PBGLJRLN", "PB2GLNEW",
-                                        "PRPOSTN.DAT", "PBEOMMAS", "PBEOMJOB", "PBUNAPCR"};
+const std::set<std::string> kScratch = {"PBMASTN",  "ARCHNEW",  "PBGLJRLN",
+                                        "PB2GLNEW", "APXREFN",  "PRPOSTN.DAT",
+                                        "PBEOMMAS", "PBEOMJOB", "PBUNAPCR"};
 
 std::map<std::string, std::string> liveState(const Workbench& w, const std::string& dir,
                                              const std::vector<std::string>& files) {
@@ -66,6 +68,13 @@ class CrashTest : public ::testing::Test {
             {"INVSETUP", "VORCOPY2", "INVBUILD", "INVCLOS", "MONSTART", "MONCLOSE", "KORMENU"}))
       return;
     runs_ = new BillingRuns;
+    try {
+      prepareStates();
+    } catch (const std::exception& e) {
+      setUpError_ = e.what();  // reported by every test, never taken for a skip
+    }
+  }
+  static void prepareStates() {
     const Workbench& w = runs_->scratch();
     uint32_t seed = static_cast<uint32_t>(envNumber("KORAL_CRASH_SEED", 12));
     // Each state is a data directory: the agency, then one program after another.
@@ -87,6 +96,7 @@ class CrashTest : public ::testing::Test {
   }
   void SetUp() override {
     if (!runs_) GTEST_SKIP() << "programs not built";
+    if (!setUpError_.empty()) FAIL() << "the runs before the crash failed: " << setUpError_;
   }
 
   const std::map<std::string, std::string>& reference(const std::string& key,
@@ -187,31 +197,27 @@ class CrashTest : public ::testing::Test {
 
   static BillingRuns* runs_;
   static std::vector<std::string> setUpFields_, copyFields_;
+  static std::string setUpError_;
   std::map<std::string, std::map<std::string, std::string>> references_;
 };
 
 BillingRuns* CrashTest::runs_ = nullptr;
 std::vector<std::string> CrashTest::setUpFields_, CrashTest::copyFields_;
+std::string CrashTest::setUpError_;
 
 // The copy writes working files only.
 TEST_F(CrashTest, Vorcopy2) {
   crash({"VORCOPY2", runs_->vorcopy(setUpFields_), {}, false}, "set-up");
 }
 
-// The build's invoice detail and billing list are made anew by every build. The payables
-// cross-reference is still added to in place while the build runs, so a kill leaves part
-// of it; it is left out here until it becomes a working copy of the commit.
+// The build's invoice detail and billing list are made anew by every build.
 TEST_F(CrashTest, InvbuildOnWorkingCopies) {
-  crash({"INVBUILD", runs_->invbuild(copyFields_), {"PBINVDET", "PBBILL", "APXREF"}}, "copied");
+  crash({"INVBUILD", runs_->invbuild(copyFields_), {"PBINVDET", "PBBILL"}}, "copied");
 }
 
 TEST_F(CrashTest, InvclosCommit) { crash({"INVCLOS", runs_->invclos(), {}}, "built"); }
 
-// The time adjustments are emptied by deleting the pair and making it anew: a kill between
-// the two leaves it missing until the close is run again; left out here.
-TEST_F(CrashTest, MoncloseAuto) {
-  crash({"MONCLOSE", runs_->monclose(), {"PBTIMADJ"}}, "month-end");
-}
+TEST_F(CrashTest, MoncloseAuto) { crash({"MONCLOSE", runs_->monclose(), {}}, "month-end"); }
 
 }  // namespace
 }  // namespace koral::reliability

@@ -33,8 +33,15 @@ void makeStub(const std::string& path, const std::string& name) {
 
 pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
             const std::string& outPath) {
+  // The given settings replace inherited ones of the same name (getenv takes the first).
+  auto overridden = [&](const std::string& inherited) {
+    for (const auto& e : env)
+      if (inherited.compare(0, e.find('=') + 1, e, 0, e.find('=') + 1) == 0) return true;
+    return false;
+  };
   std::vector<std::string> envText;
-  for (char** e = environ; *e; ++e) envText.emplace_back(*e);
+  for (char** e = environ; *e; ++e)
+    if (!overridden(*e)) envText.emplace_back(*e);
   for (const auto& e : env) envText.push_back(e);
   std::vector<char*> args, envp;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "runtime/engine_spec.h"
+#include "runtime/write_fault.h"
 
 namespace koral::rt::engine {
 namespace {
@@ -241,7 +242,7 @@ int buildIndexFile(const std::string& path, const CreateSpec& raw, const FileSpe
   unlink(path.c_str());
   size_t mapSize = initialMapSize(slots * spec.recordLength);
   MDB_env* env = nullptr;
-  int rc = openEnvironment(path, true, mapSize, env);
+  int rc = writeFaultHere(path.c_str()) ? ENOSPC : openEnvironment(path, true, mapSize, env);
   while (rc == 0) {
     rc = buildInto(env, raw, spec, datFd, slots, dirty);
     if (rc != MDB_MAP_FULL) break;
@@ -267,6 +268,7 @@ int markIndexFile(const std::string& path, bool dirty, std::string& error) {
   if (rc == 0) rc = openMeta(txn, false, meta);
   if (rc == 0) rc = writeDirty(txn, meta, dirty);
   if (txn != nullptr) {
+    if (rc == 0 && writeFaultHere(path.c_str())) rc = ENOSPC;
     if (rc == 0) {
       rc = mdb_txn_commit(txn);
     } else {

@@ -11,6 +11,7 @@
 #include "runtime/engine_pair.h"
 #include "runtime/engine_spec.h"
 #include "runtime/keyed_engine.h"
+#include "runtime/write_fault.h"
 
 namespace koral::rt {
 
@@ -37,7 +38,8 @@ int writeDataFile(const std::string& path, int fromFd, uint64_t bytes, std::stri
   for (uint64_t done = 0; ok && done < bytes;) {
     size_t want = std::min<uint64_t>(buffer.size(), bytes - done);
     ssize_t got = pread(fromFd, buffer.data(), want, static_cast<off_t>(done));
-    ok = got > 0 && write(fd, buffer.data(), static_cast<size_t>(got)) == got;
+    ok = got > 0 && !writeFaultHere(path.c_str()) &&
+         write(fd, buffer.data(), static_cast<size_t>(got)) == got;
     done += got > 0 ? static_cast<uint64_t>(got) : 0;
   }
   ok = ok && fsync(fd) == 0;
@@ -201,7 +203,10 @@ int KeyedFile::rebuildIndex(const std::string& base, const CreateSpec* given, st
 
 int KeyedFile::check(const std::string& base, std::string& error) {
   int status = kOk;
-  auto pair = OpenPair::acquire(base, nullptr, status, error);
+  // Opened as any program opens it: an index a crash left behind its data is rebuilt
+  // first (that is no mismatch), so what remains to be found is real damage.
+  const OpenMode mode = OpenMode::kShared;
+  auto pair = OpenPair::acquire(base, &mode, status, error);
   if (!pair) return status;
   if (pair->flush() != kOk) {
     error = base + ": cannot flush";

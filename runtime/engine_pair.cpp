@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "runtime/engine_spec.h"
+#include "runtime/write_fault.h"
 
 namespace koral::rt::engine {
 namespace {
@@ -44,6 +45,15 @@ bool lockRange(int fd, short type, off_t start, off_t length, bool wait) {
     if (errno != EINTR) return false;
   }
   return true;
+}
+
+// Commits a write transaction of an index (aborted by an injected write fault).
+int commitIndex(MDB_txn* txn, const std::string& idxPath) {
+  if (writeFaultHere(idxPath.c_str())) {
+    mdb_txn_abort(txn);
+    return ENOSPC;
+  }
+  return mdb_txn_commit(txn);
 }
 
 void unlockRange(int fd, off_t start, off_t length) {
@@ -208,7 +218,7 @@ int OpenPair::ensureTxn(bool write) {
 }
 
 int OpenPair::commitBatch() {
-  int rc = mdb_txn_commit(txn_);
+  int rc = commitIndex(txn_, idxPath_);
   txn_ = nullptr;
   txnWrite_ = false;
   pending_ = 0;
@@ -250,7 +260,7 @@ int OpenPair::write(const WriteBody& body) {
     bool spoiled = step.mdbError != 0 || (step.touched && status != kOk);
     if (!spoiled) {
       if (shared && status == kOk) {
-        step.mdbError = mdb_txn_commit(txn);
+        step.mdbError = commitIndex(txn, idxPath_);
         spoiled = step.mdbError != 0;
       } else if (shared) {
         mdb_txn_abort(txn);
@@ -299,7 +309,7 @@ int OpenPair::rebuildInPlace(bool clean) {
     rc = fillFromData(txn, dbs_, spec_, datFd_, dataBytes() / spec_.recordLength);
     if (rc == 0 && clean) rc = writeDirty(txn, dbs_.meta, false);
     if (rc == 0) {
-      rc = mdb_txn_commit(txn);
+      rc = commitIndex(txn, idxPath_);
     } else {
       mdb_txn_abort(txn);
     }
@@ -332,7 +342,7 @@ int OpenPair::beginWriting() {
   } else {
     rc = writeDirty(txn, dbs_.meta, true);
     if (rc == 0) {
-      rc = mdb_txn_commit(txn);
+      rc = commitIndex(txn, idxPath_);
     } else {
       mdb_txn_abort(txn);
     }
@@ -348,10 +358,11 @@ void OpenPair::endWriting() {
   if (flush() == kOk && lockRange(datFd_, F_WRLCK, kWriterRange, 1, false)) {
     MDB_txn* txn = nullptr;
     if (beginTxn(true, txn) == 0) {
-      if (writeDirty(txn, dbs_.meta, false) == 0 && mdb_txn_commit(txn) == 0) {
-        mdb_env_sync(env_, 1);
-      } else {
+      // A failed commit has freed the transaction already.
+      if (writeDirty(txn, dbs_.meta, false) != 0) {
         mdb_txn_abort(txn);
+      } else if (commitIndex(txn, idxPath_) == 0) {
+        mdb_env_sync(env_, 1);
       }
     }
   }
@@ -394,7 +405,8 @@ int OpenPair::writeRecord(WriteStep& step, uint32_t recno, const char* data, boo
     lockRange(datFd_, F_WRLCK, offset, static_cast<off_t>(length), true);
     locked_.push_back(offset);
   }
-  if (pwrite(datFd_, data, length, offset) != static_cast<ssize_t>(length)) {
+  if (writeFaultHere(datPath_.c_str()) ||
+      pwrite(datFd_, data, length, offset) != static_cast<ssize_t>(length)) {
     if (append && ftruncate(datFd_, offset) != 0) step.dataWritten = true;
     cache_.clear();
     return kIoError;

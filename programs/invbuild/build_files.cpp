@@ -3,9 +3,18 @@
 #include "common/numbers.h"
 #include "programs/invbuild/invbuild.h"
 #include "programs/invbuild/line_rules.h"
+#include "runtime/keyed_engine.h"
 #include "runtime/rtm.h"
 
 namespace koral::invbuild {
+
+// A fresh working copy of APXREF for the run (any copy left by an earlier run goes).
+static void copyPayablesReference(Build& b) {
+  if (!guardOpen(Guard::kAp)) return;
+  std::string error;
+  if (rt::KeyedFile::copyPair(b.p.path("APXREF"), b.p.path("APXREFN"), error) != 0)
+    raiseError(53, "APXREF cannot be copied: " + error);
+}
 
 void openFiles(Build& b) {
   Files& f = *b.files;
@@ -16,7 +25,8 @@ void openFiles(Build& b) {
     if (r->op(opOpen) != 0) raiseError(53, r->name() + " cannot be opened");
   }
   readTables(b);
-  if (f.apxref.op(opOpen) != 0) raiseError(53, "APXREF cannot be opened");
+  copyPayablesReference(b);
+  if (f.apxref.op(opOpen) != 0) raiseError(53, "APXREFN cannot be opened");
   if (!b.run.allJobs && f.okJobs.op(opOpen) != 0) raiseError(90, "no approved-jobs list");
   if (f.archive.op(opOpen) != 0) raiseError(53, "ARCHNEW cannot be opened");
   if (f.profit.op(opOpen) != 0) raiseError(53, "PRPOSTN.DAT cannot be opened");

@@ -94,8 +94,8 @@ void storeNextInvoiceNumber(Build& b) {
 
 void deleteWorkingFiles(Build& b) {
   for (const char* name :
-       {"PBMASTN.DAT", "PBMASTN.IDX", "PRPOSTN.DAT", "ARCHNEW.DAT", "ARCHNEW.IDX", "PB2GLNEW.DAT",
-        "PB2GLNEW.IDX", "PBGLJRLN.DAT", "PBGLJRLN.IDX"}) {
+       {"PBMASTN.DAT", "PBMASTN.IDX", "PRPOSTN.DAT", "ARCHNEW.DAT", "ARCHNEW.IDX", "APXREFN.DAT",
+        "APXREFN.IDX", "PB2GLNEW.DAT", "PB2GLNEW.IDX", "PBGLJRLN.DAT", "PBGLJRLN.IDX"}) {
     std::string path = b.p.path(name);
     if (fileExists(path) == 0) deleteFile(path);
   }

@@ -5,6 +5,9 @@
 
 #include <dirent.h>
 
+#include <map>
+#include <sstream>
+
 #include "common/invoiceformat.h"
 #include "programs/invsetup/scenario.h"
 
@@ -290,6 +293,61 @@ TEST_F(EstimateRun, AdvancesLargerThanTheChargesDeductOnlyTheCharges) {
         << c.label << "\n"
         << journal;
   }
+}
+
+// Every advance billed ("Y") and no entry "B": the job is skipped (the run finds no job to
+// bill) unless it is in final billing, where it is billed and the master changes.
+TEST_F(EstimateRun, AllAdvancesBilledAndNothingToBillSkipsTheJob) {
+  struct Case {
+    const char* label;
+    const char* state;
+    bool skipped;
+  };
+  const Case cases[] = {{"normal billing", "B", true}, {"final billing", "F", false}};
+  for (const Case& c : cases) {
+    SetUp();
+    job(c.state, "");
+    std::string open = timeActual("00002", "250110", "2.00", "50.00", "120.00");
+    master({open, advanceEntry()});
+    s->clearScreens();
+    RunResult r = run("{ENTER}{ENTER}");
+    EXPECT_EQ(r.status, 0) << c.label << r.out;
+    std::string screens = s->screens();
+    EXPECT_EQ(screens.find("There are no jobs to bill for the options given.") != std::string::npos,
+              c.skipped)
+        << c.label << "\n"
+        << screens;
+    EXPECT_EQ(screens.find("the master file has changed.") != std::string::npos, !c.skipped)
+        << c.label << "\n"
+        << screens;
+    std::string live = s->dump("PBMASTER");
+    EXPECT_NE(live.find(advanceEntry()), std::string::npos) << c.label << "\n" << live;
+    EXPECT_NE(live.find(open), std::string::npos) << c.label << "\n" << live;
+  }
+}
+
+// Cost estimates billed now merge by reference: AAA 100.00 and AAA 25.00 end as one entry
+// of 125.00, BBB 40.00 stays apart.
+TEST_F(EstimateRun, CostEstimatesBilledTogetherMergeByReference) {
+  auto estimate = [](const char* no, const char* ref, const char* amount) {
+    return entry("200", '2', no, true, "B", "250110",
+                 {{36, ref}, {105, amount}, {114, "201"}, {117, "2501"}});
+  };
+  master({estimate("00001", "AAA  ", "   100.00"), estimate("00002", "BBB  ", "    40.00"),
+          estimate("00003", "AAA  ", "    25.00")});
+  RunResult r = run("{ENTER}");
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::string m = s->dump("PBMASTN");
+  std::map<std::string, std::vector<std::string>> amounts;  // reference -> amounts
+  std::istringstream lines(m);
+  std::string line;
+  while (std::getline(lines, line))
+    if (line.rfind("000100102002", 0) == 0 && line.size() >= 114)
+      amounts[line.substr(36, 5)].push_back(line.substr(105, 9));
+  std::map<std::string, std::vector<std::string>> expected{{"AAA  ", {"   125.00"}},
+                                                           {"BBB  ", {"    40.00"}}};
+  EXPECT_EQ(amounts, expected) << m;
+  EXPECT_EQ(countOf(m, "Q          D 250110"), 2) << m;
 }
 
 // Formats: only the check value is damaged (message, a key waited for; "$" names are

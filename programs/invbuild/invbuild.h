@@ -46,7 +46,9 @@ struct Files {
   KeyedFileRoutine billcat{"BILLCAT", rec::billcat::layout};
   KeyedFileRoutine koparm{"KOPARM", rec::koparm::layout};
   KeyedFileRoutine pbtax{"PBTAX", rec::pbtax::layout};
-  KeyedFileRoutine apxref{"APXREF", rec::apxref::layout, Guard::kAp};
+  // The payables cross-reference is worked on in a copy that the commit makes live, so a
+  // run cut short and run again cannot add the same amounts twice.
+  KeyedFileRoutine apxref{"APXREFN", rec::apxref::layout, Guard::kAp};
   KeyedFileRoutine okJobs{"PBOKJOBS", rec::pbokjobs::layout};
   KeyedFileRoutine archive{"ARCHNEW", rec::archarg::layout, Guard::kAr};
   KeyedFileRoutine arControl{"ARCTLGL", rec::arctlgl::layout, Guard::kAr};

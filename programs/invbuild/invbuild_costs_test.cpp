@@ -178,7 +178,7 @@ TEST_F(CostRun, CostAndPurchaseEntriesEndToEnd) {
   EXPECT_EQ(Scenario::read(s->file("PRPOSTN.DAT")),
             profit("201", "200.00") + profit("201", "50.00") + profit("301", "100.00") +
                 profit("302", "30.00"));
-  EXPECT_EQ(s->dump("APXREF"), "P" + right("200.00", 11) + "000101000011525V-100     0077" +
+  EXPECT_EQ(s->dump("APXREFN"), "P" + right("200.00", 11) + "000101000011525V-100     0077" +
                                    std::string(19, ' ') + "\n" + "P" + right("100.00", 11) +
                                    "000101000011525P-7       0088" + std::string(19, ' ') + "\n");
   std::string archive = s->dump("ARCHNEW");

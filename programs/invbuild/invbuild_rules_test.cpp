@@ -97,6 +97,30 @@ TEST_F(InvBuildRun, TimeEntryStatusRules) {
   EXPECT_EQ(s->dump("KOPARM"), "         01001\n");
 }
 
+// A job that shows empty categories, with 500.00 billed before and only a closed entry now:
+// its subtotal and total lines carry the 500.00 to date, but with nothing billed the job
+// makes no invoice and every detail record written for it goes again.
+TEST_F(InvBuildRun, JobWithoutInvoiceLeavesNoDetailRecords) {
+  s->load("JOB",
+          "jobClientNo,jobNo,jobBillingState,timeDetailCode,closeOutFlag,emptyCategoryFlag\n"
+          "0001,0010,B,H,B,Y\n");
+  std::string closed = entryOf("00010010", "100", "00001", "C", "80.00");
+  std::string summary = record(185, {{0, "00010010100600003"},
+                                     {29, "5"},
+                                     {36, right("500.00", 10)},
+                                     {63, "241215"},
+                                     {69, right("500.00", 10)},
+                                     {79, "00900"}});
+  master(closed + "\n" + summary + "\n");
+  RunResult r = run("1011525013125", "{ESC}");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.fields["runStatus"], "Error") << r.out;
+  EXPECT_TRUE(
+      holds(s->dump("PBMASTN"), taken(closed, {{28, "D"}, {119, "4000000"}, {169, "2501C"}})));
+  EXPECT_EQ(s->dump("PBBILL"), "00010010C\n");
+  EXPECT_EQ(s->dump("PBINVDET"), "");
+}
+
 // A retainer of 500.00 for 2025 is billed in January and not again in February, when a
 // time entry of 100.00 (1.00 h, cost 20.00) is billed instead: the category's subtotal is
 // written at its summary record, whose January invoice moves to the previous block.

@@ -16,18 +16,18 @@ std::string upperCase(std::string text) {
 void commit(Program& p) {
   ReplacementResult result;
   std::string error;
-  if (!replaceLiveFiles(p.cb.dataPath, commitRows(), result, error, p.networkMode))
+  if (!replaceLiveFiles(p.cb.dataPath, commitRows(), result, error, p.networkMode)) {
+    p.fb.fileName.clear();  // the error names the files of the replacement, not the last one used
     raiseError(75, error);
+  }
 }
 
 }  // namespace
 
 std::vector<Replacement> commitRows() {
-  return {{"PBMASTN", "PBMASTER", true},
-          {"ARCHNEW", "ARCHARG", true},
-          {"PRPOSTN.DAT", "PRPOST.DAT", false},
-          {"PBGLJRLN", "PBGLJRL", true},
-          {"PB2GLNEW", "PB2GL", true}};
+  return {{"PBMASTN", "PBMASTER", true},        {"ARCHNEW", "ARCHARG", true},
+          {"PRPOSTN.DAT", "PRPOST.DAT", false}, {"PBGLJRLN", "PBGLJRL", true},
+          {"PB2GLNEW", "PB2GL", true},          {"APXREFN", "APXREF", true}};
 }
 
 void run(Program& p) {

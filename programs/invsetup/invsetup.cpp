@@ -142,8 +142,9 @@ int checkControlRecord(SetUp& s) {
   return controlPeriod;
 }
 
+// Shown even when the run is already cancelled: the operator answers it too.
 void checkBillThruPeriod(SetUp& s, int controlPeriod) {
-  if (s.cancelRun || s.options.billThruPeriod - controlPeriod <= 1) return;
+  if (s.options.billThruPeriod - controlPeriod <= 1) return;
   con().beep();
   rt::messageLine(15, "The bill thru date is greater than the current period plus one month.");
   rt::messageLine(16, " Press ESC to return to the menu.");

@@ -180,8 +180,11 @@ TEST_F(CloseInterruptedTest, EveryLiveFileIsWhollyOldOrWhollyNew) {
 
     auto next = d.run("MONCLOSE", d.menuBlock(), "{ENTER}");
     ASSERT_EQ(next.status, 0) << label << next.stderrText;
+    // A working file cut off in a write may have its index behind its data until its
+    // next open; the live files must check clean at once.
     std::string checkOutput;
-    ASSERT_EQ(d.koralCheck(checkOutput), 0) << label << ": " << checkOutput;
+    for (const char* name : kLivePairs)
+      ASSERT_EQ(d.koralCheck(checkOutput, name), 0) << label << ": " << checkOutput;
 
     std::string state = compare(snapshot(d), before, after);
     ASSERT_TRUE(state == "old" || state == "new") << label << ": " << state;
@@ -196,6 +199,7 @@ TEST_F(CloseInterruptedTest, EveryLiveFileIsWhollyOldOrWhollyNew) {
       // Its working files gone, a completed close refuses to run again.
       d.run("MONCLOSE", closeBlock(d), "{ENTER}{ENTER}{ENTER}");
       ASSERT_EQ(compare(snapshot(d), before, after), "new") << label << ": closed twice";
+      ASSERT_EQ(d.koralCheck(checkOutput), 0) << label << ": " << checkOutput;
     }
     // A copy cut off leaves its temporary (NAME.DAT.tmpPID) behind, nothing else.
     std::vector<std::string> names;

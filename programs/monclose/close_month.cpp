@@ -156,7 +156,10 @@ std::vector<Replacement> replacementRows(const Program& p, bool midMonth) {
 void replaceFiles(Program& p, const std::vector<Replacement>& rows) {
   ReplacementResult result;
   std::string error;
-  if (!replaceLiveFiles(p.cb.dataPath, rows, result, error, p.networkMode)) raiseError(75, error);
+  if (!replaceLiveFiles(p.cb.dataPath, rows, result, error, p.networkMode)) {
+    p.fb.fileName.clear();  // the error names the files of the replacement, not the last one used
+    raiseError(75, error);
+  }
 }
 
 void writeTimeHistoryControl(Program& p, const std::string& month, const std::string& year) {

@@ -278,6 +278,36 @@ TEST_F(MoncloseTest, FullCloseCleansPassesReplacesAndAdvances) {
   EXPECT_TRUE(dir.exists("PBJOBKEY.DAT")) << "a full close leaves the job keys";
 }
 
+// Without the time module neither interface file is looked at: a record left in
+// PBTRINT stops nothing, and with no profit posting either a full close goes on to the
+// other module's posting. Without G/L and receivables only their own working files stay.
+TEST_F(MoncloseTest, WithoutTheTimeModuleTheInterfaceFilesAreLeftAlone) {
+  dir.insert("PBTRINT", std::string(40, 'X'));
+  CommonBlock b = dir.menuBlock();
+  b.chainStep = "MENU";
+  b.timeInstalled = 0;
+  auto menu = dir.run("MONCLOSE", b, "Y{ENTER}");
+  EXPECT_EQ(menu.status, 0) << menu.stderrText;
+  EXPECT_EQ(menu.chain, (Chain{"MONCLOSE", "VORROPTS"}));
+  EXPECT_EQ(menu.block.runProgram, "MONSTART");
+  EXPECT_EQ(dir.records("PBTRINT").size(), 1u) << "no PBTRCTL.DAT, yet PBTRINT is not re-created";
+
+  dir.insert("PBTIMADJ", adjustment("D", "0123", "0045", "2.5"));
+  dir.insert("PBEOMMAS", retainer("0900", "0001", "00001", "new master", "199103", "199103", "Y"));
+  b.chainStep = "AUTO";
+  b.profitPostInstalled = 0;
+  b.glInstalled = b.arInstalled = 0;
+  auto close = dir.run("MONCLOSE", b, "{ENTER}");
+  EXPECT_EQ(close.status, 0) << close.stderrText;
+  EXPECT_EQ(close.chain, (Chain{"MONCLOSE", "XMODPOST"}));
+  EXPECT_EQ(dir.records("PBTRINT"), (std::vector<std::string>{std::string(40, 'X')}));
+  EXPECT_EQ(dir.records("PBTIMADJ").size(), 1u) << "the adjustments wait for the time module";
+  EXPECT_EQ(rec::get(dir.records("PBMASTER")[0], pbm::clientNo), "0900");
+  EXPECT_EQ(rec::get(dir.records("PBCONTRL")[0], rec::control::periodMonth), "04");
+  for (const char* kept : {"PB2GLNEW.DAT", "PBUNAPCR.DAT"}) EXPECT_TRUE(dir.exists(kept)) << kept;
+  EXPECT_FALSE(dir.exists("PBGLJRLN.DAT"));
+}
+
 TEST_F(MoncloseTest, MidMonthZeroesAccrualReversalsAndKeepsThePeriod) {
   const std::string accrual(5, '\xff');
   dir.insert("PBGLJRLN", journalLine("4000000", "9102", accrual, "100.00"));

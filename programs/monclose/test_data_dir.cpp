@@ -212,9 +212,10 @@ std::vector<std::string> DataDir::dataFileNames() const {
   return names;
 }
 
-int DataDir::koralCheck(std::string& output) const {
+int DataDir::koralCheck(std::string& output, const std::string& file) const {
   const char* bin = std::getenv("KORAL_TEST_BIN");
-  std::string command = std::string(bin ? bin : ".") + "/koral check " + path_ + " 2>&1";
+  std::string command =
+      std::string(bin ? bin : ".") + "/koral check " + path_ + " " + file + " 2>&1";
   std::FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) throw std::runtime_error("popen");
   char buffer[512];

@@ -54,8 +54,8 @@ class DataDir {
   void copyDataFrom(const DataDir& other) const;
   // The names in the data directory, the program directory and run logs left out.
   std::vector<std::string> dataFileNames() const;
-  // `koral check` of the directory: 0 when every index matches its data.
-  int koralCheck(std::string& output) const;
+  // `koral check` of the directory (or of one file): 0 when every index matches its data.
+  int koralCheck(std::string& output, const std::string& file = "") const;
   CommonBlock menuBlock() const { return menuCommonBlock(path_); }
 
  private:

@@ -43,6 +43,7 @@ Line lineOf(const KeyedFileRoutine& d, int monthFirst) {
   l.amount = d.get(det::lineAmount);
   l.toDateHours = d.get(det::lineToDateHours);
   l.toDateAmount = d.get(det::lineToDateAmount);
+  l.amount2 = d.get(det::lineAmount2);
   l.code = d.get(det::lineCode)[0];
   l.advanceDeduction = d.get(det::lineAdvanceMark) == "Y";
   l.type = d.get(det::lineType);
@@ -68,16 +69,19 @@ Address lookUpClient(KeyedFileRoutine& client, const std::string& no) {
           client.get(rec::client::addressLine2), client.get(rec::client::addressLine3)};
 }
 
-std::vector<std::string> sectionHeadings(const Program& p, const std::string& formatName) {
-  FormatReading r = readInvoiceFormat(p.cb.dataPath, formatName);
-  std::vector<std::string> headings;
-  if (!r.format.usable) return headings;
+// The section headings and the second-amount column of a job's format.
+Job jobLayout(const Program& p, const std::string& client, const std::string& no,
+              const JobRecord& jr) {
+  Job job{client, no, jr.title, {}, {}, false};
+  InvoiceFormat format = readInvoiceFormat(p.cb.dataPath, jr.formatName).format;
+  if (!format.usable) return job;
+  job.secondColumn = format.secondColumn;
   for (int s = 0; s < 6; ++s) {
-    std::string h = r.format.items[168 + s * 10];
+    std::string h = format.items[168 + s * 10];
     if (h.size() >= 2 && h.front() == '"' && h.back() == '"') h = h.substr(1, h.size() - 2);
-    headings.push_back(h);
+    job.sectionHeadings.push_back(h);
   }
-  return headings;
+  return job;
 }
 
 std::string invoiceDate(const Program& p) {
@@ -123,7 +127,7 @@ std::vector<Invoice> readInvoices(const Program& p) {
         inv.billTo = client.isOpen()
                          ? lookUpClient(client, jr.billTo.empty() ? line.client : jr.billTo)
                          : Address{};
-      inv.jobs.push_back({line.client, line.job, jr.title, {}, sectionHeadings(p, jr.formatName)});
+      inv.jobs.push_back(jobLayout(p, line.client, line.job, jr));
       target = &inv.jobs.back();
     }
     target->lines.push_back(std::move(line));

@@ -3,6 +3,9 @@
 // are laid out by hand from the columns of invoice_text.cpp.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include "common/invoiceformat.h"
 #include "programs/invsetup/scenario.h"
 
 namespace koral::formpr {
@@ -146,6 +149,48 @@ TEST_F(FormprRun, NothingToPrint) {
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.chain, "FORMPR KORMENU") << r.out;
   EXPECT_FALSE(Scenario::exists(s->file("PRINTED")));
+}
+
+// A job whose format asks for the second-amount column: the purchase line and its
+// subtotal show the second amount at columns 81-91 and the column gets its heading.
+TEST_F(FormprRun, SecondAmountColumnOfTheFormat) {
+  std::vector<std::string> items(228, "");
+  items[140] = "-1";
+  ::mkdir(s->file("IFF").c_str(), 0755);
+  Scenario::write(s->file("IFF/WIDE.IFF"), encodeInvoiceFormat(items));
+  s->load("JOB",
+          "jobClientNo,jobNo,jobDescription,billToClientNo,invoiceFormatName\n"
+          "0001,0002,PACKAGING,0000,WIDE\n");
+  s->load("PBINVDET",
+          "clientNo,jobNo,lineCategory,lineCategoryName,lineDescription,lineAmount,"
+          "lineToDateAmount,lineAmount2,lineCode,lineAdvanceMark,lineClass,lineYear,lineMonth,"
+          "lineDay,lineType,invoiceNo,previewMark,sortKey\n"
+          "0001,0002,520,PRINTING,Carton proofs,80.00,,30.00,7,N,P,24,03,20,T,01000,N,520\n"
+          "0001,0002,520,PRINTING,,80.00,80.00,30.00,7,N,P,,,,H,01000,N,520\n"
+          "0001,0002,,,,110.00,110.00,,0,N,J,,,,J,01000,N,\n");
+  RunResult r = run("Y{ENTER}");
+  EXPECT_EQ(r.status, 0) << r.out;
+  std::vector<std::string> page = {
+      "",
+      sp(33) + "I N V O I C E",
+      "",
+      "ACME FOODS" + sp(40) + "Invoice no.   01000",
+      "12 HARBOUR ROAD" + sp(35) + "Invoice date  03-31-24",
+      "PORTSMOUTH" + sp(40) + "Page          1",
+      "HAMPSHIRE",
+      "",
+      sp(60) + "----- To date -----",
+      "Date     Description                      Hours      Amount   Hours      Amount  2nd Amount",
+      "",
+      "Job 0001-0002  PACKAGING",
+      "",
+      "03-20-24 Carton proofs" + sp(32) + "80.00" + sp(27) + "30.00",
+      sp(9) + "PRINTING total" + sp(31) + "80.00" + sp(15) + "80.00" + sp(7) + "30.00",
+      "",
+      sp(40) + "------- -----------",
+      sp(9) + "Job total" + sp(35) + "110.00" + sp(14) + "110.00",
+  };
+  EXPECT_EQ(Scenario::read(s->file("PRINTED")), printed(page));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The printed form of an invoice: header, then per job its entry and subtotal lines by
 // print section, then its totals, on 80 columns. Columns: date 1-8, text 10-40, hours
-// 41-47, amount 49-59, hours to date 61-67, amount to date 69-79.
+// 41-47, amount 49-59, hours to date 61-67, amount to date 69-79, and for a job whose
+// format has one, the second amount 81-91.
 #include "siblings/formpr/invoice_text.h"
 
 namespace koral::formpr {
@@ -41,11 +42,13 @@ std::vector<std::string> wrapped(const std::string& text) {
   return pieces;
 }
 
-void addRow(std::vector<std::string>& out, const Line& l, const std::string& text, bool withDate) {
+void addRow(std::vector<std::string>& out, const Job& job, const Line& l, const std::string& text,
+            bool withDate) {
   std::vector<std::string> pieces = wrapped(text);
   out.push_back(trimRight(left(withDate ? l.date : "", 9) + left(pieces[0], kTextWidth) +
                           right(l.hours, 7) + " " + right(l.amount, 11) + " " +
-                          right(l.toDateHours, 7) + " " + right(l.toDateAmount, 11)));
+                          right(l.toDateHours, 7) + " " + right(l.toDateAmount, 11) +
+                          (job.secondColumn ? " " + right(l.amount2, 11) : "")));
   for (size_t i = 1; i < pieces.size(); ++i) out.push_back(std::string(9, ' ') + pieces[i]);
 }
 
@@ -68,9 +71,9 @@ void addBody(std::vector<std::string>& out, const Job& job) {
       section = l.code;
     }
     if (l.type == "H")
-      addRow(out, l, trimmed(l.categoryName) + " total", false);
+      addRow(out, job, l, trimmed(l.categoryName) + " total", false);
     else
-      addRow(out, l, l.description, true);
+      addRow(out, job, l, l.description, true);
   }
 }
 
@@ -81,7 +84,7 @@ void addTotals(std::vector<std::string>& out, const Job& job) {
       if (isBody(l) || !wanted(l)) continue;
       if (first) out.emplace_back();
       first = false;
-      addRow(out, l, text(l), withDate);
+      addRow(out, job, l, text(l), withDate);
     }
   };
   auto description = [](const Line& l) { return l.description; };
@@ -110,6 +113,12 @@ void addTotals(std::vector<std::string>& out, const Job& job) {
       description, true);
 }
 
+bool secondColumn(const Invoice& inv) {
+  for (const Job& job : inv.jobs)
+    if (job.secondColumn) return true;
+  return false;
+}
+
 std::vector<std::string> header(const Invoice& inv, int page) {
   const Address& a = inv.billTo;
   return {
@@ -122,7 +131,8 @@ std::vector<std::string> header(const Invoice& inv, int page) {
       trimRight(a.line3),
       "",
       std::string(60, ' ') + "----- To date -----",
-      "Date     Description                      Hours      Amount   Hours      Amount",
+      "Date     Description                      Hours      Amount   Hours      Amount" +
+          std::string(secondColumn(inv) ? "  2nd Amount" : ""),
       "",
   };
 }

@@ -31,6 +31,7 @@ void drawEntry(const Program& p, int option, bool current) {
 
 void drawMenu(const Program& p, int current) {
   screenContext().runTitle = "Production Billing";
+  screenContext().runTitleSource = nullptr;  // the menu's own title, not the block's
   drawTitleScreen();
   for (int i = 1; i <= entryCount(); ++i) drawEntry(p, i, i == current);
   showStatusMessage("Arrow keys or option number to choose, Enter to start.  Esc: Exit");
@@ -74,6 +75,13 @@ const std::vector<MenuEntry>& menuEntries() {
   return entries;
 }
 
+int resumeOption(int level, int option) {
+  const int runs = entryCount() - 1;
+  if (level == 1 && option >= 1 && option <= runs) return option;
+  if (level == 2) return 3;
+  return 1;
+}
+
 void prepareRun(Program& p, int option) {
   const MenuEntry& e = menuEntries().at(static_cast<size_t>(option - 1));
   CommonBlock& b = p.cb;
@@ -93,9 +101,7 @@ void prepareRun(Program& p, int option) {
 void run(Program& p) {
   const char* stop = std::getenv("KORAL_STOP_AT_MENU");
   if (stop && std::strcmp(stop, "1") == 0) endProgram(0);
-  int current = p.cb.envCode(301);
-  if (current < 1 || current > entryCount()) current = 1;
-  int option = chooseOption(p, current);
+  int option = chooseOption(p, resumeOption(p.cb.envCode(300), p.cb.envCode(301)));
   if (option == entryCount()) {
     clearScreen();
     endProgram(0);

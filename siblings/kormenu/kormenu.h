@@ -19,6 +19,12 @@ struct MenuEntry {
 // The entries in menu order (option 1 first); the last one is Exit.
 const std::vector<MenuEntry>& menuEntries();
 
+// The option to reopen at for the menu position of environment characters 300 (level)
+// and 301 (option): this menu's own level 1 keeps its option, the billing level (3)
+// reopens at the billing run, the month-end level (2) at the month-end; Exit and
+// unknown positions give option 1.
+int resumeOption(int level, int option);
+
 // Fills the hand-over fields for the entry of option (from 1).
 void prepareRun(Program& p, int option);
 

@@ -38,5 +38,18 @@ TEST(Kormenu, ChosenEntryFillsTheHandOverFields) {
   EXPECT_EQ(std::string(menuEntries().back().title), "Exit");
 }
 
+TEST(Kormenu, ResumesAtTheMenuPositionOfCharacters300And301) {
+  struct Case {
+    const char* label;
+    int level, option, resume;
+  } cases[] = {
+      {"own level, each run", 1, 4, 4},     {"own level, last run", 1, 6, 6},
+      {"own level, Exit", 1, 7, 1},         {"own level, beyond", 1, 9, 1},
+      {"billing level (preview)", 3, 1, 1}, {"month-end level", 2, 5, 3},
+      {"nothing written", 0, 0, 1},         {"unknown level", 5, 2, 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(resumeOption(c.level, c.option), c.resume) << c.label;
+}
+
 }  // namespace
 }  // namespace koral::kormenu

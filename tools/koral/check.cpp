@@ -7,6 +7,7 @@
 
 #include "common/fileservices.h"
 #include "common/keyedfile.h"
+#include "common/replace.h"
 #include "records/definitions.h"
 #include "records/koidx.h"
 #include "runtime/keyed_engine.h"
@@ -78,6 +79,12 @@ int checkCommand(const std::string& dir, const std::string& file) {
     names = keyedPairs(dir);
   }
   int bad = 0;
+  if (pathExists(prefix + kReplaceJournal)) {
+    std::cout
+        << kReplaceJournal
+        << ": a replacement of live files is pending; the next program started completes it\n";
+    ++bad;
+  }
   for (const auto& name : names) {
     std::string error;
     if (rt::KeyedFile::check(prefix + name, error) != 0) {

@@ -39,7 +39,8 @@ struct RunOptions {
 };
 int runCommand(const RunOptions& options);
 int menuCommand(const std::string& dir);
-// runs > 0: only the first runs of the demonstration (1 preview, 2 billing, 3 month-end).
+// runs >= 0: only that many runs of the demonstration (0 only makes the sample agency,
+// 1 the preview, 2 also the billing run, 3 also the month-end); -1 all of them.
 int demoCommand(const std::string& dir, int runs);
 
 }  // namespace koral::tool

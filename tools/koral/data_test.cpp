@@ -34,8 +34,9 @@ TEST_F(DataDir, InitMakesEveryFileAndChecksClean) {
     EXPECT_TRUE(fs::exists(dir + "/" + f + ".DAT")) << f;
     EXPECT_TRUE(fs::exists(dir + "/" + f + ".IDX")) << f;
   }
-  for (const char* f : {"PBMASTN", "PBINVDET", "PBBILL", "PBJOBKEY", "PBEOMMAS"})
-    EXPECT_FALSE(fs::exists(dir + "/" + f + ".DAT")) << f;
+  const char* notMade[] = {"PBMASTN", "PBINVDET", "PBBILL",   "PBJOBKEY", "PBEOMMAS",
+                           "APXREFN", "PBTRINTN", "PBTIMADN", "PBCONTRN"};
+  for (const char* f : notMade) EXPECT_FALSE(fs::exists(dir + "/" + f + ".DAT")) << f;
   EXPECT_TRUE(fs::exists(dir + "/PRPOST.DAT"));
   EXPECT_EQ(fs::file_size(dir + "/PRPOST.DAT"), 0u);
   EXPECT_EQ(dump("KOPARM", true), std::string(9, ' ') + "1000 \n");
@@ -45,6 +46,8 @@ TEST_F(DataDir, InitMakesEveryFileAndChecksClean) {
   std::string koidx = dump("KOIDX", true);
   EXPECT_NE(koidx.find("\nKOIDX    379"), std::string::npos);
   EXPECT_NE(koidx.find("\nPBMASTER 185"), std::string::npos);
+  for (const char* f : notMade)  // the working copies are defined too, for reindex and creation
+    EXPECT_NE(koidx.find("\n" + (f + std::string(8, ' ')).substr(0, 8)), std::string::npos) << f;
   Result check = koral({"check", dir});
   EXPECT_EQ(check.status, 0) << check.out << check.err;
 }

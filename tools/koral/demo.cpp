@@ -48,7 +48,7 @@ const DemoRun kRuns[] = {
      "VORROPTS MONCLOSE VORROPTS MONSTART MONISSUE MONADVQT MONEMPTM MONACCTG MONACCRL "
      "MONLEDGR MONCLOSE VORREIDX MONCLOSE"},
     {"mid-month", "Production Billing Mid-month Reports", "MONSTART", "", 4,
-     "{ENTER}Y{ENTER}Y{ENTER}", "2024-04-15 10:00:00", "PRINT-4-MID-MONTH.TXT",
+     "{ENTER}Y{ENTER}{ENTER}", "2024-04-15 10:00:00", "PRINT-4-MID-MONTH.TXT",
      "SCREENS-4-MID-MONTH.TXT", false,
      "VORROPTS MONSTART MONISSUE MONADVQT MONEMPTM MONACCTG MONACCRL MONLEDGR MONCLOSE "
      "VORREIDX MONCLOSE"},
@@ -208,7 +208,7 @@ int demoCommand(const std::string& dir, int runs) {
   int number = 0;
   bool ok = true;
   for (const DemoRun& run : kRuns) {
-    if (runs > 0 && number == runs) break;
+    if (runs >= 0 && number == runs) break;
     if (!runOne(target, ++number, run, printed)) {
       ok = false;
       std::cout << "    the demonstration stops here; the data directory is kept as it is\n";
@@ -216,7 +216,7 @@ int demoCommand(const std::string& dir, int runs) {
     }
   }
   std::cout << "printed (in " << target << "):\n" << (printed.empty() ? "    nothing\n" : printed);
-  std::cout << "screens shown: " << target << "/SCREENS-*.TXT\n";
+  if (number > 0) std::cout << "screens shown: " << target << "/SCREENS-*.TXT\n";
   std::cout << "data directory: " << target << "   (koral menu " << target << ")\n";
   return ok ? 0 : 1;
 }

@@ -4,9 +4,9 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <functional>
-#include <regex>
 
 #include "records/archarg.h"
 #include "records/control.h"
@@ -91,25 +91,52 @@ std::map<std::string, long long> unbalancedJournal(const std::string& dir,
   return out;
 }
 
+namespace {
+
+bool digitsAt(const std::string& s, size_t at, size_t count) {
+  if (s.size() < at + count) return false;
+  for (size_t i = at; i < at + count; ++i)
+    if (!std::isdigit(static_cast<unsigned char>(s[i]))) return false;
+  return true;
+}
+
+// The title of a report's first heading line ("29MAR24  17:00   TITLE   Page    1"),
+// or an empty text.
+std::string firstPageTitle(std::string line) {
+  if (!line.empty() && line[0] == '\f') line.erase(0, 1);
+  while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
+  if (!digitsAt(line, 0, 2) || !digitsAt(line, 5, 2) || line.compare(7, 2, "  ") != 0 ||
+      !digitsAt(line, 9, 2) || line.size() < 15 || line[11] != ':' || !digitsAt(line, 12, 2))
+    return "";
+  size_t page = line.rfind("Page");
+  if (page == std::string::npos || page < 15) return "";
+  std::string number = line.substr(page + 4);
+  number.erase(0, number.find_first_not_of(' '));
+  if (number != "1") return "";
+  std::string title = line.substr(14, page - 14);
+  size_t first = title.find_first_not_of(' '), last = title.find_last_not_of(' ');
+  return first == std::string::npos ? "" : title.substr(first, last - first + 1);
+}
+
+}  // namespace
+
 std::vector<PrintedReport> printedReports(const std::string& path) {
   std::vector<PrintedReport> reports;
   std::string bytes, error;
   if (!readWholeFile(path, bytes, error)) return reports;
-  static const std::regex heading(R"(^\f?\d\d[A-Z]{3}\d\d  \d\d:\d\d +(\S.*\S) +Page +1\s*$)");
   int number = 0;
-  PrintedReport* invoices = nullptr;
+  bool inInvoices = false;
   for (const auto& line : splitLines(bytes)) {
     ++number;
-    std::smatch m;
-    if (std::regex_match(line, m, heading)) {
-      reports.push_back({m[1].str(), number, 1});
-      invoices = nullptr;
+    if (std::string title = firstPageTitle(line); !title.empty()) {
+      reports.push_back({title, number, 1});
+      inInvoices = false;
     } else if (line.find("I N V O I C E") != std::string::npos) {
-      if (invoices) {
-        ++invoices->count;
+      if (inInvoices) {
+        ++reports.back().count;
       } else {
         reports.push_back({"INVOICES", number, 1});
-        invoices = &reports.back();
+        inInvoices = true;
       }
     }
   }
@@ -120,9 +147,9 @@ namespace {
 
 // Working copies, hand-over and scratch files: not live data.
 bool isWorkingFile(const std::string& name) {
-  static const std::set<std::string> working = {"PBMASTN",  "ARCHNEW",  "PRPOSTN", "PB2GLNEW",
-                                                "PBGLJRLN", "PBINVDET", "PBBILL",  "PBEOMMAS",
-                                                "PBEOMJOB", "PBUNAPCR", "PBJOBKEY"};
+  static const std::set<std::string> working = {
+      "PBMASTN",  "ARCHNEW",  "PRPOSTN",  "PB2GLNEW", "PBGLJRLN", "PBINVDET", "PBBILL",  "PBEOMMAS",
+      "PBEOMJOB", "PBUNAPCR", "PBJOBKEY", "APXREFN",  "PBCONTRN", "PBTRINTN", "PBTIMADN"};
   return working.count(name) > 0;
 }
 

@@ -23,9 +23,9 @@ namespace koral::tool {
 namespace {
 
 // Working copies and files the programs themselves create: not made by init.
-const std::set<std::string> kNotCreated = {"PBMASTN",  "ARCHNEW",  "PB2GLNEW", "PBGLJRLN",
-                                           "PBEOMMAS", "PBEOMJOB", "PBUNAPCR", "PBINVDET",
-                                           "PBBILL",   "PBJOBKEY"};
+const std::set<std::string> kNotCreated = {
+    "PBMASTN",  "ARCHNEW", "PB2GLNEW", "PBGLJRLN", "PBEOMMAS", "PBEOMJOB", "PBUNAPCR",
+    "PBINVDET", "PBBILL",  "PBJOBKEY", "APXREFN",  "PBTRINTN", "PBTIMADN", "PBCONTRN"};
 
 bool hasDataExtension(const std::string& name) {
   if (name.size() < 4) return false;

@@ -13,6 +13,7 @@ struct Args {
   std::string dir, file;
   bool raw = false;
   int key = 0;
+  int runs = -1;
   LoadOptions load;
   RunOptions run;
 };
@@ -75,7 +76,7 @@ int main(int argc, char** argv) {
 
   auto* demo = app.add_subcommand("demo", "a sample agency in a new data directory");
   demo->add_option("DIR", a.dir, "data directory (default a new one under /tmp)");
-  demo->add_option("--runs", a.key,
+  demo->add_option("--runs", a.runs,
                    "stop after this many runs (1 preview, 2 billing, 3 month-end)");
 
   CLI11_PARSE(app, argc, argv);
@@ -86,7 +87,7 @@ int main(int argc, char** argv) {
   if (*check) return t::checkCommand(a.dir, a.file);
   if (*reindex) return t::reindexCommand(a.dir, a.file);
   if (*menu) return t::menuCommand(a.dir);
-  if (*demo) return t::demoCommand(a.dir, a.key);
+  if (*demo) return t::demoCommand(a.dir, a.runs);
   if (app.got_subcommand("run")) return t::runCommand(a.run);
   return 2;
 }

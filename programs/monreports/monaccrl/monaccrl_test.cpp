@@ -7,9 +7,11 @@
 namespace koral::journal::testkit {
 namespace {
 
-std::vector<std::string> pageTop() {
-  std::vector<std::string> v{"\x0f"};
-  for (const std::string& t : titleLines("ACCRUALS BY JOB", 1)) v.push_back(t);
+std::vector<std::string> pageTop(int page = 1) {
+  std::vector<std::string> v;
+  if (page > 1) v.push_back("\x0c");
+  v.push_back("\x0f");
+  for (const std::string& t : titleLines("ACCRUALS BY JOB", page)) v.push_back(t);
   v.push_back(finalPeriodLine());
   v.push_back("");
   v.push_back(blanks(40) + "Clnt    Job   G/L #            Debit          Credit");
@@ -125,6 +127,54 @@ TEST_F(MonaccrlTest, EscAnsweredYesCancelsTheMonthEnd) {
   expectLines(d.printed(), want);
   EXPECT_EQ(chainLine(out), "MONACCRL KORMENU");
   EXPECT_FALSE(d.exists("PBGLJRLN.DAT"));
+}
+
+// Esc answered N: printing stops without the terminated line and the report is printed
+// again from the top (page 1 again); the month-end goes on.
+TEST_F(MonaccrlTest, EscAnsweredNoPrintsTheReportAgain) {
+  loadJournal({
+      journalRecord("4000000", "89", "12", "0101", "0001", kMark, "", "100.00", "40.00"),
+      journalRecord("4100000", "89", "12", "0101", "0001", kMark, "", "-25.00", "-10.00"),
+  });
+  int status = 0;
+  std::string out = d.run("MONACCRL", "--step 4 --options E --keys '!x!{ESC}{ENTER}'", &status);
+  EXPECT_EQ(status, 0) << out;
+  std::vector<std::string> want = pageTop();
+  want.push_back("");
+  want.push_back(detail("0101", "0001", "4000000", "40.00", "100.00"));
+  want.push_back("\x12\x0c");
+  for (const std::string& l : pageTop()) want.push_back(l);
+  want.push_back("");
+  want.push_back(detail("0101", "0001", "4000000", "40.00", "100.00"));
+  want.push_back(detail("", "", "4100000", "25.00", "10.00"));
+  want.push_back("\x12\x0c");
+  expectLines(d.printed(), want);
+  EXPECT_EQ(chainLine(out), "MONACCRL MONLEDGR");
+  EXPECT_EQ(field(out, "chainStep"), "5");
+  EXPECT_TRUE(d.exists("PBGLJRLN.DAT"));
+}
+
+// Page 1: 7 heading lines, the blank line before the client, then accrual lines 1 to 53
+// (line 61). The new page shows client and job again, with no blank line before them.
+TEST_F(MonaccrlTest, PageBreakShowsClientAndJobAgain) {
+  auto account = [](int i) { return "41000" + std::string(i < 10 ? "0" : "") + std::to_string(i); };
+  std::vector<std::string> records;
+  for (int i = 1; i <= 55; ++i)
+    records.push_back(
+        journalRecord(account(i), "89", "12", "0101", "0001", kMark, "", "1.00", "0.00"));
+  loadJournal(records);
+  int status = 0;
+  std::string out = d.run("MONACCRL", "--step 4 --options E", &status);
+  EXPECT_EQ(status, 0) << out;
+  std::vector<std::string> want = pageTop();
+  want.push_back("");
+  want.push_back(detail("0101", "0001", "4100001", "0.00", "1.00"));
+  for (int i = 2; i <= 53; ++i) want.push_back(detail("", "", account(i), "0.00", "1.00"));
+  for (const std::string& l : pageTop(2)) want.push_back(l);
+  want.push_back(detail("0101", "0001", "4100054", "0.00", "1.00"));
+  want.push_back(detail("", "", "4100055", "0.00", "1.00"));
+  want.push_back("\x12\x0c");
+  expectLines(d.printed(), want);
 }
 
 }  // namespace

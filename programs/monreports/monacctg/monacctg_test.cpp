@@ -224,5 +224,25 @@ TEST_F(MonacctgTest, EscAnsweredYesCancelsTheMonthEnd) {
   EXPECT_FALSE(d.exists("PBGLJRLN.DAT"));
 }
 
+// On its own Esc asks nothing: the terminated line after the closing line, no totals,
+// and the program returns to the menu leaving any month-end files alone.
+TEST_F(MonacctgTest, OnItsOwnEscEndsWithTheTerminatedLine) {
+  d.copyPair("PBGLJRL", "PBGLJRLN");
+  int status = 0;
+  std::string out = d.run("MONACCTG", "--options P --keys '!x!{ESC}'", &status);
+  EXPECT_EQ(status, 0) << out;
+  std::vector<std::string> want = pageTop(1, asOfPeriodLine());
+  want.push_back("");
+  want.push_back(
+      accrual("0000", "0000", "CONVERT", "4100000", "0.00", "CR", "0.00", "  ", "300.00", "0.00"));
+  want.push_back("");
+  want.push_back(blanks(32) + "Only end of month process prints accruals for records yet to bill.");
+  want.push_back("*****  PRINTING TERMINATED BY THE OPERATOR *****");
+  want.push_back(kEnd);
+  expectLines(d.printed(), want);
+  EXPECT_EQ(chainLine(out), "MONACCTG KORMENU");
+  EXPECT_TRUE(d.exists("PBGLJRLN.DAT"));
+}
+
 }  // namespace
 }  // namespace koral::journal::testkit

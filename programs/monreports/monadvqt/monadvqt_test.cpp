@@ -111,13 +111,14 @@ class MonadvqtTest : public ::testing::Test {
               0)
         << out;
   }
-  std::vector<std::string> run(const std::string& options, const std::string& target = "") {
+  std::vector<std::string> run(const std::string& options, const std::string& target = "",
+                               const std::string& keys = "") {
     std::string printer = s->file("printer.txt");
     ::unlink(printer.c_str());
-    result =
-        s->run("MONADVQT",
-               {"--step", "1", "--options", options, "--env-text", "130=" + padded(kCompany, 30)},
-               {"KORAL_CLOCK=2024-03-15 10:30:00", "KORAL_PRINTER=" + printer});
+    result = s->run("MONADVQT",
+                    {"--step", "1", "--options", options, "--env-text",
+                     "130=" + padded(kCompany, 30), "--keys", keys},
+                    {"KORAL_CLOCK=2024-03-15 10:30:00", "KORAL_PRINTER=" + printer});
     return printedLines(Scenario::read(target.empty() ? printer : s->file(target)));
   }
   std::unique_ptr<Scenario> s;
@@ -199,6 +200,45 @@ TEST_F(MonadvqtTest, NoSelectedRecordPrintsNoRecords) {
   expected.push_back("***** THERE ARE NO RECORDS TO PRINT *****");
   expected.push_back("\x12\f");
   EXPECT_EQ(lines, expected);
+}
+
+// Esc at the first record ends the pass before that record is processed. In the month-end
+// "N" starts a new pass that prints the whole report; on its own there is no question,
+// the pass ends as cancelled and the run returns to the menu.
+TEST_F(MonadvqtTest, EscEndsThePass) {
+  const std::vector<std::string> empty = {"", "***** THERE ARE NO RECORDS TO PRINT *****"};
+  std::vector<std::string> full = pageHeader(1);
+  for (const std::string& l : std::vector<std::string>{
+           clientLine("0100", "ACME CORP"),
+           jobLine("0001", "WEBSITE", "Advance", "01-15-24", "250.00", "0.00", "0.00", "0.00"),
+           kSingle, totalsLine("Client totals", "250.00", "0.00", "0.00", "0.00"), "", "",
+           totalsLine("Quote totals", "0.00", "0.00", "0.00", "0.00"),
+           totalsLine("Advance totals", "250.00", "0.00", "0.00", "0.00"), kDouble,
+           totalsLine("Grand totals", "250.00", "0.00", "0.00", "0.00"), kDouble, "\x12\f"})
+    full.push_back(l);
+  std::vector<std::string> monthEnd = pageHeader(1), onOwn = pageHeader(1);
+  monthEnd.insert(monthEnd.end(), empty.begin(), empty.end());
+  monthEnd.push_back("\x12\f");
+  monthEnd.insert(monthEnd.end(), full.begin(), full.end());
+  onOwn.insert(onOwn.end(), empty.begin(), empty.end());
+  onOwn.push_back("*****  PRINTING TERMINATED BY THE OPERATOR *****");
+  onOwn.push_back("\x12\f");
+  struct Case {
+    const char* label;
+    std::string options, keys, chain;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"month-end, N", "E", "!{ESC}N{ENTER}", "MONADVQT MONEMPTM", monthEnd},
+      {"on its own", "P", "!{ESC}", "MONADVQT KORMENU", onOwn},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    loadMaster({advance("0100", "0001", "2403", "250.00", "N", "")});
+    std::vector<std::string> lines = run(c.options, "", c.keys);
+    EXPECT_EQ(result.status, 0) << result.out;
+    EXPECT_EQ(result.chain, c.chain);
+    EXPECT_EQ(lines, c.lines);
+  }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ using testing::blanks;
 using testing::join;
 using testing::padded;
 using testing::printedLines;
+using testing::RunResult;
 using testing::Scenario;
 namespace pb = rec::pbmaster;
 namespace tm = rec::pbmaster::time;
@@ -99,8 +100,8 @@ class MonemptmTest : public ::testing::Test {
   void SetUp() override {
     KORAL_NEED_TOOL();
     s = std::make_unique<Scenario>(
-        std::vector<std::string>{"MONEMPTM"},
-        std::vector<std::string>{"MONACCTG", "MONACCRL", "MONLEDGR", "MONCLOSE"});
+        std::vector<std::string>{"MONEMPTM", "MONSTART"},
+        std::vector<std::string>{"MONISSUE", "MONACCTG", "MONACCRL", "MONLEDGR", "MONCLOSE"});
     s->init();
     s->load("PBCONTRL",
             "periodMonth,periodYear,costOnlyCategoryLow,costOnlyCategoryHigh\n03,2024,900,949\n");
@@ -111,9 +112,9 @@ class MonemptmTest : public ::testing::Test {
             "\n0100,0002,BROCHURE,S\n0200,0001,LOGO,\n");
   }
 
-  // Loads the entries in the order given (record n = entry n) and writes the sort file
-  // listing them in that same order.
-  void loadMaster(const std::vector<Time>& entries) {
+  // Loads the entries in the order given (record n = entry n) and, unless MONSTART is to
+  // make it, writes the sort file listing them in that same order.
+  void loadMaster(const std::vector<Time>& entries, bool writeSortFile = true) {
     std::string raw;
     std::vector<sortfile::Entry> list;
     for (size_t i = 0; i < entries.size(); ++i) {
@@ -129,6 +130,7 @@ class MonemptmTest : public ::testing::Test {
                        &out),
               0)
         << out;
+    if (!writeSortFile) return;
     ASSERT_TRUE(sortfile::write(s->file("SORTKEY.001"), list, kKeyLength, entries.size()));
   }
 
@@ -252,6 +254,130 @@ TEST_F(MonemptmTest, PageHoldsFortySevenJobLines) {
   for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << "line " << i;
   // Page 1: 5 heading lines (the line count 7) + 6 employee heading lines + 47 job lines.
   EXPECT_EQ(lines[5 + 6 + 47], "\f");
+}
+
+// Three entries of two employees, the report they give, and MONSTART making the sort file
+// from PBMASTER.DAT for MONEMPTM to read the master in its order.
+class ThreeEntryReport : public MonemptmTest {
+ protected:
+  void makeSortFile() {
+    RunResult start = s->run("MONSTART", {"--step", "1", "--options", "ENNYYY"});
+    ASSERT_EQ(start.status, 0) << start.out;
+    EXPECT_EQ(start.chain, "MONSTART MONISSUE");
+    EXPECT_EQ(start.fields["sortFileName"], "SORTKEY.001");
+  }
+  static std::vector<std::string> expectedReport() {
+    std::vector<std::string> expected = pageHeading(1);
+    append(expected, employeeHeading("ALICE ADAMS"));
+    expected.push_back(
+        join({"0100-0001", "ACME CORPORAT", "WEBSITE REDESIGN PHA", "  0.50", "    40.00", "  0.00",
+              "  0.50", "  1.00", "   100.00", "  0.00", "  1.00", kZeroCancelled}));
+    expected.push_back(kUnderline);
+    expected.push_back("** Totals For Employee  001" + blanks(18) +
+                       join({"  0.50", "    40.00", "  0.00", "  0.50", "  1.00", "   100.00",
+                             "  0.00", "  1.00", kZeroCancelled}));
+    append(expected, pageHeading(2));
+    append(expected, employeeHeading("BOB BROWN"));
+    expected.push_back(join({"0200-0001", padded("BETA", 13), padded("LOGO", 20), kZeroColumn,
+                             "  2.00", "   200.00", "  0.00", "  2.00", kZeroCancelled}));
+    expected.push_back(kUnderline);
+    expected.push_back(
+        "** Totals For Employee  002" + blanks(18) +
+        join({kZeroColumn, "  2.00", "   200.00", "  0.00", "  2.00", kZeroCancelled}));
+    append(expected, pageHeading(3));
+    append(expected, columnHeadings());
+    expected.push_back("");
+    expected.push_back("***   Grand Total" + blanks(28) + "  0.50" + blanks(10) + "   0.00" +
+                       blanks(7) + "   3.00" + blanks(10) + "   0.00" + blanks(7) + "   0.00" +
+                       blanks(10) + "   0.00");
+    expected.push_back("***  All Employees" + blanks(34) + "    40.00" + blanks(7) + "   0.50" +
+                       blanks(8) + "   300.00" + blanks(7) + "   3.00" + blanks(8) + "     0.00");
+    expected.push_back("\x12\f");
+    return expected;
+  }
+  void expectReport(const std::string& keys = "", int passes = 1) {
+    std::vector<std::string> lines = run(keys);
+    EXPECT_EQ(result.status, 0) << result.out;
+    EXPECT_EQ(result.chain, "MONEMPTM MONACCTG");
+    EXPECT_FALSE(Scenario::exists(s->file("SORTKEY.001")));
+    std::vector<std::string> expected;
+    for (int i = 0; i < passes; ++i) append(expected, expectedReport());
+    ASSERT_EQ(lines.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << "line " << i;
+  }
+  const Time bob{"002", "0200", "0001", "B", " ", "    ", "2403", "2.00", "200.00"};
+  const Time aliceOpen{"001", "0100", "0001", "B", " ", "    ", "2403", "1.00", "100.00"};
+  const Time aliceBilled{"001", "0100", "0001", "D", "B", "2403", "2402", "0.50", "40.00"};
+};
+
+// MONSTART lists employee 001 (records given after 002's) first.
+TEST_F(ThreeEntryReport, MonstartNarrowSortFile) {
+  loadMaster({bob, aliceOpen, aliceBilled}, false);
+  makeSortFile();
+  std::string bytes = Scenario::read(s->file("SORTKEY.001"));
+  ASSERT_EQ(bytes.size(), 3u * 13);
+  EXPECT_EQ(bytes.substr(0, 2), std::string("\x02\x00", 2));  // record 2: 001 first
+  expectReport();
+}
+
+// A master of 70,000 records written straight to PBMASTER.DAT (free slots but three):
+// the entries at 65,537 and 69,999 are past what a 16-bit record number can address.
+TEST_F(ThreeEntryReport, MonstartWideSortFileBeyond65535Records) {
+  const size_t count = 70000;
+  std::string bytes(count * pb::length, '\0');
+  auto put = [&](size_t number, const Time& t) {
+    bytes.replace((number - 1) * pb::length, pb::length, timeRecord(t, 1));
+  };
+  put(3, bob);
+  put(65537, aliceOpen);
+  put(69999, aliceBilled);
+  Scenario::write(s->file("PBMASTER.DAT"), bytes);
+  std::string out;
+  ASSERT_EQ(s->shell(s->koral() + " reindex " + testing::shellQuoted(s->dir()) + " PBMASTER", &out),
+            0)
+      << out;
+  makeSortFile();
+  std::string sort = Scenario::read(s->file("SORTKEY.001"));
+  ASSERT_EQ(sort.size(), 4u * 15);  // the header and three entries of 4 + 11 bytes
+  EXPECT_EQ(sort.substr(15, 4), std::string("\x01\x00\x01\x00", 4));  // 65,537
+  expectReport();
+}
+
+// Esc at the first record, answered "N": that pass runs to its end and the whole report
+// is printed once more. F10 suspends until F10 again and changes nothing printed.
+TEST_F(ThreeEntryReport, EscAnsweredNPrintsAgainAndF10Suspends) {
+  struct Case {
+    const char* label;
+    std::string keys;
+    int passes;
+    std::string screenText;
+  } cases[] = {
+      {"Esc, N", "!{ESC}N{ENTER}", 2,
+       "Escaping from this report will abort End of Month, Are you sure ?"},
+      {"F10 twice", "!{F10}{F10}", 1, "Press <F10> to continue printing."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    loadMaster({aliceOpen, aliceBilled, bob});
+    s->clearScreens();
+    expectReport(c.keys, c.passes);
+    EXPECT_EQ(result.fields["chainStep"], "3");
+    EXPECT_NE(s->screens().find(c.screenText), std::string::npos);
+  }
+}
+
+// Esc answered "Y" at the first record: nothing is added, the terminated line follows the
+// no-records line, and the cancelled month-end goes back to the menu.
+TEST_F(ThreeEntryReport, EscAnsweredYCancelsTheMonthEnd) {
+  loadMaster({aliceOpen, aliceBilled, bob});
+  std::vector<std::string> lines = run("!{ESC}Y{ENTER}");
+  EXPECT_EQ(result.status, 0) << result.out;
+  EXPECT_EQ(result.chain, "MONEMPTM KORMENU");
+  EXPECT_EQ(result.fields["chainStep"], "3");
+  std::vector<std::string> expected = pageHeading(1);
+  append(expected, {"", "***** THERE ARE NO RECORDS TO PRINT *****",
+                    "*****  PRINTING TERMINATED BY THE OPERATOR *****", "\x12\f"});
+  EXPECT_EQ(lines, expected);
 }
 
 }  // namespace

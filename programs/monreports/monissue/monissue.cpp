@@ -54,10 +54,7 @@ void run(Program& p) {
     p.cb.sortFileName = "";
   }
   deleteFile(exceptionFilePath(p));
-  if (s.modeLetter == 'X') {
-    p.cb.nextProgram = "KORMENU";
-    chainTo("KORMENU");
-  }
+  if (s.modeLetter == 'X') chainTo("KORMENU");
   finishMonthEndStep(p);
 }
 

@@ -78,6 +78,36 @@ TEST_F(MonissueTest, OnlyTheEndLinePrintsTheNoRecordsPage) {
   EXPECT_EQ(dir.readText("printer.txt"), expected);
 }
 
+// A first line of 81 characters keeps compressed print as the page-start string.
+TEST_F(MonissueTest, WideFirstLineKeepsCompressedPrint) {
+  auto wide = [](int page) { return std::string(72, '-') + "Page    " + std::to_string(page); };
+  dir.writeText("PBEMX001.RPT",
+                wide(1) + "\r\nline a\r\n" + wide(2) + "\r\nline b\r\n$$END 03-1991\r\n");
+  auto r = run("E", "Y{ENTER}");
+  EXPECT_EQ(r.status, 0) << r.stderrText;
+  std::string expected = SI + "\r\n" + SI + "\r\n" + wide(1) + "\r\nline a\r\n" + FF + "\r\n" + SI +
+                         "\r\n" + wide(2) + "\r\nline b\r\n" + DC2 + FF + "\r\n";
+  EXPECT_EQ(dir.readText("printer.txt"), expected);
+}
+
+// Outside the month-end the no-records page has the "as of" form with today's date.
+TEST_F(MonissueTest, NoRecordsPageOutsideTheMonthEndIsAsOfToday) {
+  dir.writeText("PBEMX001.RPT", "$$END 04-1991\r\n");
+  auto r = run("", "Y{ENTER}");
+  EXPECT_EQ(r.status, 0) << r.stderrText;
+  EXPECT_EQ(r.chain, (Chain{"MONISSUE", "KORMENU"}));
+  std::string expected =
+      SI + "\r\n" + DC2 + "\r\n" +
+      "29MAR91  14:05            END OF MONTH EXCEPTION REPORT              Page    1\r\n"
+      "  PB                        For 04-1991 as of 03-29-91\r\n"
+      "                               Production  Billing\r\n"
+      " \r\n"
+      "***** THERE ARE NO RECORDS TO PRINT *****\r\n" +
+      DC2 + FF + "\r\n";
+  EXPECT_EQ(dir.readText("printer.txt"), expected);
+  EXPECT_FALSE(dir.exists("PBEMX001.RPT"));
+}
+
 TEST_F(MonissueTest, MidMonthPrintsNothingAndHandsOn) {
   dir.writeText("PBEMX001.RPT", "$$END 03-1991\r\n");
   auto r = run("M", "");
@@ -170,11 +200,15 @@ TEST_F(MonissueTest, AnswerNoPrintsAgain) {
   EXPECT_EQ(dir.readText("printer.txt"), kWhole + kWhole);
 }
 
+// The retainer list always ends in KORMENU; nextProgram stays the menu program.
 TEST_F(MonissueTest, RetainerListReturnsToTheMenu) {
   dir.writeText("PBEMX001.RPT", "line a\r\n$$END 03-1991\r\n");
-  auto r = run("", "Y{ENTER}");
+  CommonBlock b = dir.menuBlock();
+  b.menuProgram = "PBMENU";
+  auto r = dir.run("MONISSUE", b, "Y{ENTER}");
   EXPECT_EQ(r.status, 0) << r.stderrText;
   EXPECT_EQ(r.chain, (Chain{"MONISSUE", "KORMENU"}));
+  EXPECT_EQ(r.block.nextProgram, "PBMENU");
   EXPECT_TRUE(dir.exists("PBEOMMAS.DAT")) << "working files untouched";
   EXPECT_FALSE(dir.exists("PBEMX001.RPT"));
 }

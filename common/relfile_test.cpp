@@ -1,0 +1,137 @@
+// Relative files: the insert after the last non-empty record, the record count at open,
+// the installation guard and the operations a relative file refuses.
+#include "common/relfile.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "common/program.h"
+#include "runtime/channels.h"
+
+namespace koral {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RelativeFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("relfile-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    Program& p = program();
+    p.cb.dataPath = dir_.string() + "/";
+    p.cb.profitPostInstalled = 1;
+    p.networkMode = 0;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  void write(const std::string& text) {
+    std::ofstream(dir_ / "TESTREL.DAT", std::ios::binary) << text;
+  }
+  std::string read() {
+    std::ifstream in(dir_ / "TESTREL.DAT", std::ios::binary);
+    if (!in) return "<missing>";
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  fs::path dir_;
+};
+
+const std::string kEmpty(4, '\0');
+
+TEST_F(RelativeFileTest, InsertWritesAfterTheLastNonEmptyRecord) {
+  struct Case {
+    const char* label;
+    std::string before;
+    int count;    // recordNumber after open
+    int written;  // recordNumber after insert
+    std::string after;
+  } cases[] = {
+      {"empty file", "", 0, 1, "NEW."},
+      {"only empty records", kEmpty + kEmpty + kEmpty, 3, 1, "NEW." + kEmpty + kEmpty},
+      {"last records empty", "AAAABBBB" + kEmpty + kEmpty, 4, 3, "AAAABBBBNEW." + kEmpty},
+      {"no empty record", "AAAABBBB", 2, 3, "AAAABBBBNEW."},
+      {"empty record inside kept", "AAAA" + kEmpty + "BBBB", 3, 4, "AAAA" + kEmpty + "BBBBNEW."},
+      {"record partly NUL is not empty", std::string("AA\0\0", 4), 1, 2,
+       std::string("AA\0\0NEW.", 8)},
+      {"short tail not counted", "AAAAxy", 1, 2, "AAAANEW."},
+  };
+  for (const Case& c : cases) {
+    write(c.before);
+    RelativeFile f("TESTREL.DAT", 4, Guard::kProfitPost);
+    ASSERT_EQ(f.op(opOpen), 0) << c.label;
+    EXPECT_EQ(f.recordNumber, c.count) << c.label;
+    EXPECT_EQ(f.rec, "    ") << c.label;
+    f.rec = "NEW.";
+    ASSERT_EQ(f.op(opInsert), 0) << c.label;
+    EXPECT_EQ(f.recordNumber, c.written) << c.label;
+    EXPECT_EQ(f.rec, "NEW.") << c.label;
+    EXPECT_EQ(f.op(opClose), 0) << c.label;
+    EXPECT_EQ(read(), c.after) << c.label;
+  }
+}
+
+TEST_F(RelativeFileTest, ShortTextIsPaddedAndTwoInsertsFollowEachOther) {
+  RelativeFile f("TESTREL.DAT", 4, Guard::kProfitPost);
+  ASSERT_EQ(f.op(opOpen), 0);
+  f.rec = "A";
+  f.op(opInsert);
+  f.rec = "BBBBBB";
+  f.op(opInsert);
+  EXPECT_EQ(f.recordNumber, 2);
+  f.op(opClose);
+  EXPECT_EQ(read(), "A   BBBB");
+}
+
+TEST_F(RelativeFileTest, GuardZeroDoesNothingAndReturnsZero) {
+  program().cb.profitPostInstalled = 0;
+  RelativeFile f("TESTREL.DAT", 4, Guard::kProfitPost);
+  for (int op : {opOpen, opInsert, opGetEqual, opClose}) EXPECT_EQ(f.op(op), 0) << op;
+  EXPECT_FALSE(f.isOpen());
+  EXPECT_EQ(read(), "<missing>");
+}
+
+TEST_F(RelativeFileTest, OtherOperationsRaise252AndLeaveTheFile) {
+  write("AAAA");
+  RelativeFile f("TESTREL.DAT", 4, Guard::kProfitPost);
+  ASSERT_EQ(f.op(opOpen), 0);
+  for (int op : {opGetEqual, opGetNext, opUpdate, opDelete, opGetFirst, opCreate}) {
+    try {
+      f.op(op);
+      ADD_FAILURE() << "operation " << op << " was accepted";
+    } catch (const ErrorNumber& e) {
+      EXPECT_EQ(e.number, 252) << op;
+    }
+  }
+  f.op(opClose);
+  EXPECT_EQ(read(), "AAAA");
+}
+
+TEST_F(RelativeFileTest, NoFreeChannelIsError246) {
+  std::vector<int> taken;
+  for (;;) {
+    int channel = 0, status = 0;
+    rt::allocateChannel(channel, status);
+    if (status != 0) break;
+    taken.push_back(channel);
+  }
+  RelativeFile f("TESTREL.DAT", 4, Guard::kProfitPost);
+  int number = 0;
+  try {
+    f.op(opOpen);
+  } catch (const ErrorNumber& e) {
+    number = e.number;
+  }
+  for (int c : taken) rt::releaseChannel(c);
+  EXPECT_EQ(number, 246);
+  EXPECT_FALSE(f.isOpen());
+}
+
+}  // namespace
+}  // namespace koral

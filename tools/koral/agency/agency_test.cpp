@@ -1,0 +1,68 @@
+// The agency builders: invoice format files read back as built, every sample record has
+// its file's record length, amounts in cents, and generated agencies.
+#include <gtest/gtest.h>
+
+#include "common/invoiceformat.h"
+#include "records/registry.h"
+#include "tools/koral/agency/generator.h"
+#include "tools/koral/agency/records.h"
+#include "tools/koral/agency/sample.h"
+
+namespace koral::agency {
+namespace {
+
+TEST(AgencyRecords, InvoiceFormatFilesReadBackAsBuilt) {
+  struct Case {
+    const char* label;
+    InvoiceFormatSpec spec;
+    int sortOrder;
+  } cases[] = {{"by date", {"D", false, {{{100, 199}}, {{200, 299}, {300, 310}}}}, 3},
+               {"by name, second column", {"A", true, {}}, 1},
+               {"by code", {"N", false, {{{100, 399}}}}, 2}};
+  for (const auto& c : cases) {
+    InvoiceFormat f;
+    ASSERT_TRUE(parseInvoiceFormat(invoiceFormatFile(c.spec), f)) << c.label;
+    EXPECT_EQ(f.sortOrder, c.sortOrder) << c.label;
+    EXPECT_EQ(f.secondColumn, c.spec.secondColumn) << c.label;
+    for (size_t s = 0; s < c.spec.sections.size(); ++s)
+      for (size_t k = 0; k < c.spec.sections[s].size(); ++k)
+        EXPECT_EQ(f.sections[s].ranges[k], c.spec.sections[s][k]) << c.label;
+    EXPECT_EQ(f.sections[5].ranges[0], std::make_pair(0, 0)) << c.label;
+  }
+}
+
+TEST(AgencyRecords, SampleRecordsHaveTheirFilesLength) {
+  Agency a = sampleAgency();
+  for (const auto& [name, records] : a.files) {
+    const rec::FileLayout* layout = rec::findFileLayout(name);
+    ASSERT_NE(layout, nullptr) << name;
+    for (const auto& r : records) EXPECT_EQ(static_cast<int>(r.size()), layout->length) << name;
+  }
+  EXPECT_EQ(static_cast<int>(a.control.size()), rec::findFileLayout("PBCONTRL")->length);
+  InvoiceFormat damaged;
+  EXPECT_FALSE(parseInvoiceFormat(a.formats.at("$BROKEN"), damaged));
+}
+
+TEST(AgencyRecords, AmountsInCents) {
+  EXPECT_EQ(cents(891440), "8914.40");
+  EXPECT_EQ(cents(-5), "-0.05");
+  EXPECT_EQ(cents(0), "0.00");
+}
+
+TEST(AgencyGenerator, SizesFollowTheEntriesAndASeedGivesTheSameAgency) {
+  struct Case {
+    int entries;
+    size_t clients, jobs;
+  } cases[] = {{10, 1, 1}, {1000, 2, 20}, {25000, 50, 500}};
+  for (const auto& c : cases) {
+    Agency a = generatedAgency({c.entries, 7});
+    EXPECT_EQ(a.files["PBMASTER"].size(), static_cast<size_t>(c.entries));
+    EXPECT_EQ(a.files["CLIENT"].size(), c.clients) << c.entries;
+    EXPECT_EQ(a.files["JOB"].size(), c.jobs) << c.entries;
+  }
+  EXPECT_EQ(generatedAgency({500, 3}).files, generatedAgency({500, 3}).files);
+  EXPECT_NE(generatedAgency({500, 3}).files, generatedAgency({500, 4}).files);
+}
+
+}  // namespace
+}  // namespace koral::agency
