@@ -28,7 +28,8 @@ for p in "$bin"/[A-Z]*; do
   case $name in FORMPR | KORMENU) ;; *) ln -s "$p" "$work/r/$name" ;; esac
 done
 
-# run DATA LOG LABEL CLOCK TITLE PROGRAM STATUS OPTION KEYS: one menu option, step by step.
+# run DATA LOG LABEL CLOCK TITLE PROGRAM STATUS OPTION KEYS LAST: one menu option, step
+# by step; the chain must reach the program LAST.
 run() {
   data=$1 log=$2 label=$3
   : >"$log"
@@ -41,16 +42,21 @@ run() {
     cat "$data/RUN-$label.TXT" >&2
     exit 1
   }
+  grep -q "^chain: .*${10}" "$data/RUN-$label.TXT" || {
+    echo "run_bench: $label did not reach ${10}:" >&2
+    cat "$data/RUN-$label.TXT" >&2
+    exit 1
+  }
 }
 
 # all_runs DATA LOGPREFIX: the preview, the billing run and the month-end.
 all_runs() {
   run "$1" "$2.preview" preview "2024-03-29 17:00:00" "Print Preview Invoices" INVSETUP 5 2 \
-    '{ENTER}{ENTER}{ENTER}'
+    '{ENTER}{ENTER}{ENTER}' INVBUILD
   run "$1" "$2.billing" billing "2024-03-29 17:00:00" "Bill Clients and Print Invoices" \
-    INVSETUP "" 1 '{ENTER}{ENTER}{ENTER}Y{ENTER}'
+    INVSETUP "" 1 '{ENTER}{ENTER}{ENTER}Y{ENTER}' INVCLOS
   run "$1" "$2.monthend" monthend "2024-03-29 18:00:00" "Production Billing End of Month" \
-    MONCLOSE "" 3 'Y{ENTER}{ENTER}Y{ENTER}Y{ENTER}{ENTER}'
+    MONCLOSE "" 3 'Y{ENTER}{ENTER}Y{ENTER}Y{ENTER}{ENTER}' 'MONLEDGR MONCLOSE VORREIDX MONCLOSE'
 }
 
 make_data() {
