@@ -70,6 +70,8 @@ void startUp(Program& p) {
   const CommonBlock& b = p.cb;
   p.networkMode = b.envCode(1);
   p.companyCode = b.envText(2, 4);
+  // The company code goes into file names (REPORT.001, SORTKEY.001, PBEMX001.RPT).
+  if (!isPlainFileName(p.companyCode)) raiseError(52, "company code \"" + p.companyCode + "\"");
   p.colourNormalFg = b.envCode(62);
   p.colourNormalBg = b.envCode(63);
   p.cb.colourTitleFg = static_cast<int16_t>(b.envCode(64));

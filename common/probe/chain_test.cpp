@@ -147,6 +147,17 @@ TEST_F(ChainTest, EscAtTheSecondLevelPromptEndsWithoutChaining) {
   EXPECT_EQ(o.chain, "FIRST");
 }
 
+TEST_F(ChainTest, ACompanyCodeThatIsNoPlainFileNameIsRefused) {
+  install("FIRST");
+  for (const char* code : {"../", "a/b", "..x"}) {
+    CommonBlock b = block("");
+    b.environmentString.replace(1, 3, code);
+    Outcome o = run("FIRST", b, "{ENTER}");
+    EXPECT_NE(o.exitStatus, 0) << code;
+    EXPECT_NE(o.stderrText.find("52"), std::string::npos) << code << o.stderrText;
+  }
+}
+
 TEST_F(ChainTest, OnlyPlainProgramNamesAreChainedTo) {
   install("FIRST");
   install("KORMENU");

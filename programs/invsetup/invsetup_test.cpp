@@ -2,6 +2,8 @@
 // the warnings and the copy list, run headless through `koral run`.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "programs/invsetup/scenario.h"
 
 namespace koral::invsetup {
@@ -43,6 +45,18 @@ const char kAllJobs[] = "1011525";
 const char kApprovedOnly[] = "2011525";
 const std::string kMenu = "INVSETUP KORMENU";
 const std::string kGoesOn = "INVSETUP VORCOPY2";
+
+// An error inside a file routine is reported and the program goes on after the call: a
+// damaged approved-jobs index is reported, counts as no approved jobs, and the run of
+// all jobs goes on to the copy.
+TEST_F(InvSetupRun, FileErrorIsReportedAndTheProgramGoesOn) {
+  { std::ofstream(s->file("PBOKJOBS.IDX"), std::ios::binary | std::ios::trunc) << "not an index"; }
+  RunResult r = run(kAllJobs, "{ENTER}");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.chain.rfind(kGoesOn, 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("PBOKJOBS"), std::string::npos) << r.out;
+  EXPECT_EQ(r.fields["nextProgram"], "INVBUILD");
+}
 
 TEST_F(InvSetupRun, GoesOnToTheCopyWithTheCopyList) {
   RunResult r = run(kAllJobs, "");

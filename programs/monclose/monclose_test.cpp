@@ -114,6 +114,19 @@ TEST_F(MoncloseTest, NoTimeHistoryControlStartsTheInterfaceFileAfresh) {
   EXPECT_EQ(r.block.envCode(301), 5);
 }
 
+// With the control file there, PBTRINT is opened; its index missing, it is created anew.
+TEST_F(MoncloseTest, InterfaceFileWithoutIndexIsCreatedAnew) {
+  dir.insert("PBTRINT", std::string(40, 'X'));
+  dir.writeText("PBTRCTL.DAT", "\"02\",\"1991\"\r\n");
+  std::remove(dir.file("PBTRINT.IDX").c_str());
+  auto r = run("Y{ENTER}");
+  EXPECT_EQ(r.status, 0) << r.stderrText;
+  EXPECT_EQ(r.chain, (Chain{"MONCLOSE", "VORROPTS"}));
+  EXPECT_EQ(r.block.runProgram, "MONSTART");
+  EXPECT_TRUE(dir.exists("PBTRINT.IDX"));
+  EXPECT_TRUE(dir.records("PBTRINT").empty());
+}
+
 TEST_F(MoncloseTest, TimeHistoryNotPrintedStopsTheMonthEnd) {
   struct Case {
     const char* month;
