@@ -18,6 +18,7 @@ done
 if diff -r "$out/before" "$out/after" >"$out/diff.txt"; then
   echo "compare_outputs: identical ($(find "$out/after" -type f | wc -l) files)"
 else
+  grep -e '^diff' -e '^Only' "$out/diff.txt" | head -20
   head -40 "$out/diff.txt"
   echo "compare_outputs: OUTPUTS DIFFER" >&2
   exit 1

@@ -96,8 +96,17 @@ std::string amountText(double x) {
   double whole = std::floor(a + half);
   // The run time writes a non-negative number with a leading blank: characters 3 and 4 of
   // " 1dd..." are the two digits after the point.
-  std::string hundreds = " " + numberText((1 + (a + half - whole)) * 100);
+  double scaled = (1 + (a + half - whole)) * 100;
   std::string out = x < 0 ? "-" : "";
+  double floor = std::floor(scaled);
+  if (scaled >= 100 && scaled < 200 && scaled - floor < 0.999999) {
+    // Far from the next whole number the 16 digits keep the integer part as it is: the
+    // two digits are those of floor (a quicker way to the same bytes).
+    int d = static_cast<int>(floor) - 100;
+    return out + numberText(whole) + "." + static_cast<char>('0' + d / 10) +
+           static_cast<char>('0' + d % 10);
+  }
+  std::string hundreds = " " + numberText(scaled);
   return out + numberText(whole) + "." + mid(hundreds, 3, 2);
 }
 
