@@ -63,6 +63,9 @@ std::string numberText(double x) {
   if (std::isnan(x)) return "NaN";
   if (std::isinf(x)) return x < 0 ? "-Inf" : "Inf";
   if (x == 0) return "0";
+  // Whole numbers below 1e15 have at most 15 digits: the digits below are exact, so the
+  // text is the plain integer (a quicker way to the same bytes).
+  if (std::fabs(x) < 1e15 && std::trunc(x) == x) return std::to_string(static_cast<long long>(x));
   char buf[40];
   std::snprintf(buf, sizeof buf, "%.15e", std::fabs(x));  // d.ddddddddddddddde+XX
   std::string digits = std::string(1, buf[0]) + std::string(buf + 2, 15);
@@ -93,8 +96,17 @@ std::string amountText(double x) {
   double whole = std::floor(a + half);
   // The run time writes a non-negative number with a leading blank: characters 3 and 4 of
   // " 1dd..." are the two digits after the point.
-  std::string hundreds = " " + numberText((1 + (a + half - whole)) * 100);
+  double scaled = (1 + (a + half - whole)) * 100;
   std::string out = x < 0 ? "-" : "";
+  double floor = std::floor(scaled);
+  if (scaled >= 100 && scaled < 200 && scaled - floor < 0.999999) {
+    // Far from the next whole number the 16 digits keep the integer part as it is: the
+    // two digits are those of floor (a quicker way to the same bytes).
+    int d = static_cast<int>(floor) - 100;
+    return out + numberText(whole) + "." + static_cast<char>('0' + d / 10) +
+           static_cast<char>('0' + d % 10);
+  }
+  std::string hundreds = " " + numberText(scaled);
   return out + numberText(whole) + "." + mid(hundreds, 3, 2);
 }
 

@@ -188,6 +188,7 @@ OpenPair::~OpenPair() {
 }
 
 int OpenPair::beginTxn(bool write, MDB_txn*& txn) {
+  cache_.clear();  // a new transaction may see other processes' writes
   int rc = mdb_txn_begin(env_, nullptr, write ? 0 : MDB_RDONLY, &txn);
   if (rc == MDB_MAP_RESIZED) {
     mdb_env_set_mapsize(env_, 0);
@@ -380,6 +381,8 @@ uint64_t OpenPair::dataBytes() const {
 
 int OpenPair::readRaw(uint32_t recno, std::string& record) const {
   const size_t length = spec_.recordLength;
+  if (mode_ == OpenMode::kSingleUser)
+    return cache_.read(datFd_, recno, length, record) ? kOk : kIoError;
   record.resize(length);
   off_t offset = static_cast<off_t>(recno - 1) * static_cast<off_t>(length);
   return pread(datFd_, record.data(), length, offset) == static_cast<ssize_t>(length) ? kOk
@@ -405,9 +408,11 @@ int OpenPair::writeRecord(WriteStep& step, uint32_t recno, const char* data, boo
   if (writeFaultHere(datPath_.c_str()) ||
       pwrite(datFd_, data, length, offset) != static_cast<ssize_t>(length)) {
     if (append && ftruncate(datFd_, offset) != 0) step.dataWritten = true;
+    cache_.clear();
     return kIoError;
   }
   step.dataWritten = true;
+  if (mode_ == OpenMode::kSingleUser) cache_.wrote(recno, length, data);
   return kOk;
 }
 

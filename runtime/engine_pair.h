@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/engine_cache.h"
 #include "runtime/engine_index.h"
 #include "runtime/keyed_engine.h"
 
@@ -107,6 +108,7 @@ class OpenPair {
   int reads_ = 0;    // operations on the open read transaction
   bool writing_ = false;
   std::vector<off_t> locked_;  // record offsets locked by the running write step
+  mutable RecordCache cache_;  // single-user: recent blocks of the .DAT
 };
 
 }  // namespace koral::rt::engine
