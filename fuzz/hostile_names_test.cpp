@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "common/invoiceformat.h"
-#include "programs/invsetup/scenario.h"
+#include "testing/scenario.h"
 
 namespace koral {
 namespace {

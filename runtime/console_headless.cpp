@@ -3,7 +3,7 @@
 // the script has no key left, the run ends with status 3, so a scripted run never hangs.
 //
 // The screen log holds, per wait, the 25 rows with trailing blanks trimmed, then a line
-// of 80 "=".
+// of 80 "="; a tone sounded is a line "sound HERTZ TICKS" (e.g. "sound 1000 0.7").
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -21,7 +21,7 @@ class HeadlessConsole final : public BufferedConsole {
       : keys_(keys.begin(), keys.end()), screenLogPath_(std::move(screenLogPath)) {}
 
   void beep() override {}
-  void sound(int, double) override {}
+  void sound(int hertz, double ticks) override;
   bool headless() const override { return true; }
 
   Key waitKey() override {
@@ -52,6 +52,7 @@ class HeadlessConsole final : public BufferedConsole {
  private:
   Key nextKey();
   void logScreen();
+  void appendToLog(const std::string& text);
 
   std::deque<ScriptKey> keys_;
   std::string screenLogPath_;
@@ -90,7 +91,23 @@ std::string HeadlessConsole::readLine(int maxLength) {
   return line;
 }
 
+void HeadlessConsole::sound(int hertz, double ticks) {
+  char line[64];
+  std::snprintf(line, sizeof line, "sound %d %g\n", hertz, ticks);
+  appendToLog(line);
+}
+
 void HeadlessConsole::logScreen() {
+  std::string screen;
+  for (int r = 1; r <= kRows; ++r) {
+    std::string text = rowText(r);
+    text.erase(text.find_last_not_of(' ') + 1);
+    screen += text + '\n';
+  }
+  appendToLog(screen + std::string(kCols, '=') + "\n");
+}
+
+void HeadlessConsole::appendToLog(const std::string& text) {
   if (screenLogPath_.empty() || logFailed_) return;
   std::FILE* log = std::fopen(screenLogPath_.c_str(), "a");
   if (log == nullptr) {
@@ -98,14 +115,7 @@ void HeadlessConsole::logScreen() {
     logFailed_ = true;
     return;
   }
-  for (int r = 1; r <= kRows; ++r) {
-    std::string text = rowText(r);
-    text.erase(text.find_last_not_of(' ') + 1);
-    text += '\n';
-    std::fwrite(text.data(), 1, text.size(), log);
-  }
-  std::string rule = std::string(kCols, '=') + "\n";
-  std::fwrite(rule.data(), 1, rule.size(), log);
+  std::fwrite(text.data(), 1, text.size(), log);
   std::fclose(log);
 }
 

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "common/invoiceformat.h"
-#include "programs/invsetup/scenario.h"
+#include "testing/scenario.h"
 
 namespace koral::invbuild {
 namespace {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "programs/invsetup/scenario.h"
+#include "testing/scenario.h"
 
 namespace koral::invbuild {
 

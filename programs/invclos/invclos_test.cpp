@@ -3,7 +3,7 @@
 // run status and the chains.
 #include <gtest/gtest.h>
 
-#include "programs/invsetup/scenario.h"
+#include "testing/scenario.h"
 
 namespace koral::invclos {
 namespace {

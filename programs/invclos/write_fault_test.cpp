@@ -6,7 +6,7 @@
 #include <map>
 
 #include "common/replace.h"
-#include "programs/invsetup/scenario.h"
+#include "testing/scenario.h"
 
 namespace koral::invclos {
 namespace {

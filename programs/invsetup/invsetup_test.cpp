@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "programs/invsetup/scenario.h"
+#include "testing/scenario.h"
 
 namespace koral::invsetup {
 namespace {

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 
 #include "common/invoiceformat.h"
-#include "programs/invsetup/scenario.h"
+#include "testing/scenario.h"
 
 namespace koral::formpr {
 namespace {

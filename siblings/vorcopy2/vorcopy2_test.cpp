@@ -2,7 +2,7 @@
 // name, each leaving the data directory as it was.
 #include <gtest/gtest.h>
 
-#include "programs/invsetup/scenario.h"
+#include "testing/scenario.h"
 
 namespace koral::vorcopy2 {
 namespace {

@@ -1,6 +1,7 @@
 // The data-directory commands of the koral tool: init, load, dump, check and reindex.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "records/arctlgl.h"
@@ -130,6 +131,46 @@ TEST_F(DataDir, BadInputStopsTheLoadAndKeepsNothing) {
   EXPECT_FALSE(fs::exists(dir + "/REPLACE.JNL"));
   Result unknown = koral({"load", dir, "../CLIENT"}, "clientNo\n0001\n");
   EXPECT_NE(unknown.status, 0);
+}
+
+// The data file names of a directory, without the engine's lock files.
+std::vector<std::string> dataFiles(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    std::string name = e.path().filename().string();
+    if (!name.ends_with("-lock")) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(DataDir, DamagedFilesRefuseTheLoadAndStayAsTheyAre) {
+  ASSERT_EQ(koral({"load", dir, "CLIENT"}, "clientNo,clientName\n0001,Kept\n").status, 0);
+  const std::string data = readFile(dir + "/CLIENT.DAT");
+  const std::string index = readFile(dir + "/CLIENT.IDX");
+  std::string noise(4096, '\0');
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 131 + 7) % 251);
+  struct Case {
+    const char* label;
+    std::string data, index;
+    const char* message;
+  } cases[] = {
+      {"data not a multiple of the record length", data + "xyz", index,
+       "CLIENT.DAT: size 305 is not a multiple of the record length 302"},
+      {"index of random bytes", data, noise, "CLIENT.IDX is not an index file"},
+  };
+  for (const auto& c : cases) {
+    writeFile(dir + "/CLIENT.DAT", c.data);
+    writeFile(dir + "/CLIENT.IDX", c.index);
+    const auto files = dataFiles(dir);
+    Result r = koral({"load", dir, "CLIENT"}, "clientNo\n0002\n");
+    EXPECT_NE(r.status, 0) << c.label;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.label << ": " << r.err;
+    EXPECT_NE(r.err.find("nothing was loaded"), std::string::npos) << c.label << ": " << r.err;
+    EXPECT_EQ(readFile(dir + "/CLIENT.DAT"), c.data) << c.label;
+    EXPECT_EQ(readFile(dir + "/CLIENT.IDX"), c.index) << c.label;
+    EXPECT_EQ(dataFiles(dir), files) << c.label;
+  }
 }
 
 TEST_F(DataDir, DumpInKeyOrderAndCheckFindsAStaleIndex) {

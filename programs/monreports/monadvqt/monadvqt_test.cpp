@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "programs/invsetup/scenario.h"
+#include "testing/scenario.h"
 #include "programs/monreports/report_test_kit.h"
 #include "records/pbmaster.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "programs/invsetup/scenario.h"
+#include "testing/scenario.h"
 #include "programs/monreports/report_test_kit.h"
 #include "programs/monreports/sortfile.h"
 #include "records/pbmaster.h"
