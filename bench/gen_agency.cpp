@@ -38,16 +38,16 @@ std::string digits(int value, int width) {
 std::string day(int d) { return "2403" + digits(d, 2); }
 
 const char* const kEmployees[] = {"007", "012", "021", "030", "044", "051", "063", "078"};
-const char* const kWork[] = {"Layout",    "Copywriting",  "Client meeting", "Art direction",
-                             "Proofing",  "Retouching",   "Media planning", "Account review",
+const char* const kWork[] = {"Layout",     "Copywriting", "Client meeting", "Art direction",
+                             "Proofing",   "Retouching",  "Media planning", "Account review",
                              "Storyboard", "Presentation"};
 const char* const kVendors[] = {"0042", "0051", "0060", "0061", "0070"};
 
 // The generator's state: where it is and what it has made so far.
 struct Generator {
   Random rng;
-  int entries;       // entries still to make
-  int entryNo = 0;   // the running entry number
+  int entries;        // entries still to make
+  int entryNo = 0;    // the running entry number
   int invoice = 900;  // invoice numbers of earlier billings in the journal
 };
 
@@ -226,9 +226,10 @@ void conversion(Generator& g, std::vector<std::string>& out) {
 Agency tables(int entries) {
   Agency sample = sampleAgency(), a;
   for (const char* name : {"BILLCAT", "PBTAX", "GLACCTNN"}) a.files[name] = sample.files[name];
-  const char* const names[] = {"Ann Archer", "Ben Cole",   "Cara Diaz",  "Dan Evans",
+  const char* const names[] = {"Ann Archer", "Ben Cole",   "Cara Diaz", "Dan Evans",
                                "Eve Foster", "Finn Grant", "Gail Hart", "Hugo Ince"};
-  for (int i = 0; i < 8; ++i) a.files["EMPLOYEE"].push_back(employeeRecord(kEmployees[i], names[i]));
+  for (int i = 0; i < 8; ++i)
+    a.files["EMPLOYEE"].push_back(employeeRecord(kEmployees[i], names[i]));
   a.formats["BYDATE"] = sample.formats["BYDATE"];
   a.formats["SECOND"] = sample.formats["SECOND"];
   Control c;

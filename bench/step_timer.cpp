@@ -57,8 +57,9 @@ int stop(const std::string& name) {
   std::string trace = env("STEP_TRACE");
   if (!trace.empty()) {
     std::string out = trace + "/" + name + "." + std::to_string(::getpid());
-    const char* argv[] = {"strace", "-f", "-qq", "-e", "trace=openat,open,rename,unlink",
-                          "-o",     out.c_str(), real.c_str(), nullptr};
+    const char* argv[] = {
+        "strace", "-f",        "-qq",        "-e",   "trace=openat,open,rename,unlink",
+        "-o",     out.c_str(), real.c_str(), nullptr};
     ::execvp("strace", const_cast<char* const*>(argv));
   } else {
     const char* argv[] = {name.c_str(), nullptr};

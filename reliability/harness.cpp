@@ -3,17 +3,16 @@
 
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#include "testing/test_files.h"
 
 extern char** environ;
 
@@ -24,12 +23,6 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string absolutePath(const std::string& p) { return fs::absolute(p).string(); }
-
-void makeStub(const std::string& path, const std::string& name) {
-  writeFile(path, "#!/bin/sh\n[ -n \"$KORAL_CHAIN_LOG\" ] && echo " + name +
-                      " >> \"$KORAL_CHAIN_LOG\"\nexit 0\n");
-  ::chmod(path.c_str(), 0755);
-}
 
 pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
             const std::string& outPath) {
@@ -65,10 +58,7 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
 
 }  // namespace
 
-std::string builtBin() {
-  const char* b = std::getenv("KORAL_TEST_BIN");
-  return absolutePath(b ? b : "build/bin");
-}
+std::string builtBin() { return absolutePath(testing::builtBin()); }
 
 bool haveBuiltPrograms(const std::vector<std::string>& names) {
   for (const auto& n : names)
@@ -78,13 +68,12 @@ bool haveBuiltPrograms(const std::vector<std::string>& names) {
 
 Workbench::Workbench(const std::vector<std::string>& programs,
                      const std::vector<std::string>& stubs) {
-  char templ[] = "/tmp/koral-reliability-XXXXXX";
-  if (!::mkdtemp(templ)) throw std::runtime_error("no scratch directory");
-  root_ = templ;
+  root_ = testing::makeScratchDir("/tmp/koral-reliability-XXXXXX");
+  if (root_.empty()) throw std::runtime_error("no scratch directory");
   bin_ = root_ + "/bin";
   fs::create_directory(bin_);
   for (const auto& p : programs) fs::create_symlink(builtBin() + "/" + p, bin_ + "/" + p);
-  for (const auto& s : stubs) makeStub(bin_ + "/" + s, s);
+  for (const auto& s : stubs) testing::writeStubProgram(bin_ + "/" + s, s);
 }
 
 Workbench::~Workbench() {
@@ -168,21 +157,7 @@ void copyDirectory(const std::string& from, const std::string& to) {
   }
 }
 
-void removeDirectory(const std::string& dir) {
-  std::error_code ec;
-  fs::remove_all(dir, ec);
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void writeFile(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+void removeDirectory(const std::string& dir) { testing::removeTree(dir); }
 
 bool fileThere(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 

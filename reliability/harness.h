@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/test_files.h"
+
 namespace koral::reliability {
 
 struct Outcome {
@@ -53,8 +55,8 @@ bool haveBuiltPrograms(const std::vector<std::string>& names);
 // Copies the regular files of a directory (LMDB lock files left out) to a fresh one.
 void copyDirectory(const std::string& from, const std::string& to);
 void removeDirectory(const std::string& dir);
-std::string readFile(const std::string& path);
-void writeFile(const std::string& path, const std::string& text);
+using testing::readFile;
+using testing::writeFile;
 bool fileThere(const std::string& path);
 // Keyed files of a directory: names with both .DAT and .IDX.
 std::vector<std::string> keyedFiles(const std::string& dir);

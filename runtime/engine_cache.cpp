@@ -12,6 +12,14 @@ bool RecordCache::read(int fd, uint32_t recno, size_t length, std::string& recor
   const uint64_t number = index / kRecordsPerBlock;
   const size_t slot = index % kRecordsPerBlock;
   Block& b = blocks_[number % kBlocks];
+  const bool near =
+      last_ != 0 && recno + kRecordsPerBlock > last_ && recno < last_ + kRecordsPerBlock;
+  last_ = recno;
+  if ((b.number != number || slot >= b.records) && !near) {  // random access: this record only
+    record.resize(length);
+    off_t offset = static_cast<off_t>(index * length);
+    return pread(fd, record.data(), length, offset) == static_cast<ssize_t>(length);
+  }
   if (b.number != number || slot >= b.records) {
     b.bytes.resize(length * kRecordsPerBlock);
     off_t offset = static_cast<off_t>(number * kRecordsPerBlock * length);

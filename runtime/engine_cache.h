@@ -1,7 +1,8 @@
 // A small read cache of a .DAT for single-user mode: a few blocks of consecutive records,
 // filled by one pread each and kept in step with every write the pair makes, so that a
 // pass in key order (mostly record order too) costs one system call per block instead of
-// one per record. The owner drops it whenever another process may have written.
+// one per record; a read far from the one before reads only its record. The owner drops
+// the cache whenever another process may have written.
 #pragma once
 
 #include <sys/types.h>
@@ -29,6 +30,7 @@ class RecordCache {
     std::string bytes;
   };
   std::array<Block, kBlocks> blocks_;
+  uint32_t last_ = 0;  // the record read before
 };
 
 }  // namespace koral::rt::engine

@@ -11,12 +11,12 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 
 #include "common/keyedfile.h"
 #include "records/koidx.h"
 #include "runtime/keyed_engine.h"
+#include "testing/test_files.h"
 
 namespace koral::testing {
 
@@ -67,16 +67,15 @@ void createFile(const std::string& base, const KeyedFileDef& d) {
 }  // namespace
 
 DataDir::DataDir() {
-  char tmpl[] = "/tmp/koral-test-XXXXXX";
-  if (!::mkdtemp(tmpl)) throw std::runtime_error("mkdtemp");
-  path_ = std::string(tmpl) + "/";
+  std::string dir = makeScratchDir("/tmp/koral-test-XXXXXX");
+  if (dir.empty()) throw std::runtime_error("mkdtemp");
+  path_ = dir + "/";
   binPath_ = path_ + "bin/";
   fs::create_directory(binPath_);
 }
 
 DataDir::~DataDir() {
-  std::error_code ec;
-  if (!std::getenv("KORAL_KEEP_TEST_DIR")) fs::remove_all(path_, ec);
+  if (!std::getenv("KORAL_KEEP_TEST_DIR")) removeTree(path_);
 }
 
 void DataDir::define(const std::vector<KeyedFileDef>& defs, bool createFiles) {
@@ -110,34 +109,22 @@ std::vector<std::string> DataDir::records(const std::string& name) const {
   return out;
 }
 
-std::string DataDir::readText(const std::string& name) const {
-  std::ifstream in(path_ + name, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+std::string DataDir::readText(const std::string& name) const { return readFile(path_ + name); }
 
 void DataDir::writeText(const std::string& name, const std::string& text) const {
-  std::ofstream out(path_ + name, std::ios::binary | std::ios::trunc);
-  out << text;
+  writeFile(path_ + name, text);
 }
 
 bool DataDir::exists(const std::string& name) const { return fs::exists(path_ + name); }
 
 void DataDir::programs(const std::vector<std::string>& built,
                        const std::vector<std::string>& scripted) {
-  const char* bin = std::getenv("KORAL_TEST_BIN");
   for (const std::string& b : built) {
     std::error_code ec;
     fs::remove(binPath_ + b, ec);
-    fs::create_symlink(std::string(bin ? bin : ".") + "/" + b, binPath_ + b);
+    fs::create_symlink(builtBin(".") + "/" + b, binPath_ + b);
   }
-  for (const std::string& s : scripted) {
-    std::ofstream out(binPath_ + s);
-    out << "#!/bin/sh\necho " << s << " >> \"$KORAL_CHAIN_LOG\"\n";
-    out.close();
-    fs::permissions(binPath_ + s, fs::perms::owner_all);
-  }
+  for (const std::string& s : scripted) writeStubProgram(binPath_ + s, s);
 }
 
 int DataDir::start(const std::string& program, const CommonBlock& block, const std::string& keys) {
@@ -213,15 +200,10 @@ std::vector<std::string> DataDir::dataFileNames() const {
 }
 
 int DataDir::koralCheck(std::string& output, const std::string& file) const {
-  const char* bin = std::getenv("KORAL_TEST_BIN");
-  std::string command =
-      std::string(bin ? bin : ".") + "/koral check " + path_ + " " + file + " 2>&1";
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) throw std::runtime_error("popen");
-  char buffer[512];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-  int status = ::pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+  std::string text;
+  int status = runShell(builtBin(".") + "/koral check " + path_ + " " + file + " 2>&1", &text);
+  output += text;
+  return status < 0 ? 128 : status;
 }
 
 std::vector<KeyedFileDef> monthEndFiles() {

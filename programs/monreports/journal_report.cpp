@@ -3,6 +3,7 @@
 
 #include "common/netprint.h"
 #include "common/picture.h"
+#include "common/screen.h"
 #include "runtime/channels.h"
 #include "runtime/clock.h"
 
@@ -17,6 +18,17 @@ ReportOptions parseReportOptions(const std::string& runOptions) {
 std::string runTitleFor(const ReportOptions& options) {
   return options.mode == 'M' ? "Production Billing Mid-month Reports"
                              : "Production Billing End of Month";
+}
+
+OwnRun ownRunOf(const std::string& o) {
+  OwnRun run;
+  run.runOnOwn = o.empty() || (o[0] != 'E' && o[0] != 'M');
+  run.showOnScreen = run.runOnOwn && !o.empty() && o[0] == 'S';
+  return run;
+}
+
+void chainWhenOnOwn(Program& p, const OwnRun& run) {
+  if (run.runOnOwn) chainTo(run.showOnScreen ? "VORDISPL" : p.cb.nextProgram);
 }
 
 std::string periodText(const std::string& periodMonth, const std::string& periodYear) {
@@ -42,6 +54,23 @@ void printTitleLines(Report& report, const Program& p, std::string_view reportNa
   printLine(report, h.headLine2);
 }
 
+void printPageTop(Report& report, const Program& p, std::string_view reportName, bool finalForm,
+                  const std::string& period, int blankLines,
+                  std::span<const std::string> headings) {
+  printTitleLines(report, p, reportName);
+  printLine(report, periodLine(finalForm, period));
+  for (int i = 0; i < blankLines; ++i) printLine(report, "");
+  for (const std::string& h : headings) printLine(report, h);
+}
+
+void pageCheck(const Program& p, Report& report, int lines, const std::function<void()>& newPage) {
+  if (report.linesUsed + lines > kPageLines) {
+    if (p.monthEndCancelled) printLine(report, kTerminatedMessage);
+    newPage();
+  }
+  report.linesUsed += lines;
+}
+
 void closeOutput(Report& report) {
   if (report.output && report.output->isOpen()) report.output->close();
   if (report.reportChannel > 0) rt::releaseChannel(report.reportChannel);
@@ -61,5 +90,25 @@ bool escapePressed(Report& report) {
 }
 
 void networkPrintSetUp(Program& p) { networkPrintSetup(p.networkMode, p.cb.runOptions); }
+
+void showRunTitle(const Program& p) {
+  screenContext().runTitle = p.cb.runTitle;
+  clearScreen();
+  drawTitleScreen();
+}
+
+void endReportStep(Program& p, const std::string& chainStep) {
+  p.cb.workFileName = "";
+  p.cb.sortFileName = "";
+  p.cb.chainStep = chainStep;
+  finishMonthEndStep(p);
+}
+
+void abortToMenuAfterReport(Program& p, Report& report, bool deleteWorkingFiles) {
+  closeOutput(report);
+  if (deleteWorkingFiles) deleteMonthEndWorkingFiles(p);
+  p.cb.nextProgram = p.cb.menuProgram;
+  chainTo(p.cb.nextProgram);
+}
 
 }  // namespace koral::journal

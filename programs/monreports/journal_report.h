@@ -1,8 +1,11 @@
-// What the three journal reports print alike: the run options of an accounting report,
-// the run title, the period line, the title lines of a page, the Esc check while
-// printing, and the network print set-up done after each printing pass.
+// What the month-end reports do alike: the run options of an accounting report, the run
+// title, the period line, the title lines and page top of a page, the page check, the Esc
+// check while printing, the network print set-up done after each printing pass, and the
+// ends of a run and of an abort.
 #pragma once
 
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -24,6 +27,16 @@ struct ReportOptions {
 ReportOptions parseReportOptions(const std::string& runOptions);
 std::string runTitleFor(const ReportOptions& options);
 
+// A report run on its own (options not starting "E" or "M"); shown on the screen when they
+// start "S".
+struct OwnRun {
+  bool runOnOwn = false;
+  bool showOnScreen = false;
+};
+OwnRun ownRunOf(const std::string& runOptions);
+// On its own the run ends in the screen viewer or the next program (never returns).
+void chainWhenOnOwn(Program& p, const OwnRun& run);
+
 // "mm-yyyy" from the control record's period month and year.
 std::string periodText(const std::string& periodMonth, const std::string& periodYear);
 // "For mm-yyyy (Final)" or "For mm-yyyy as of mm-dd-yy" in its place on the line.
@@ -31,6 +44,12 @@ std::string periodLine(bool finalForm, const std::string& period);
 
 // A page's top: a form feed after the first page, compressed print, the two title lines.
 void printTitleLines(Report& report, const Program& p, std::string_view reportName);
+// The title lines, the period line, blankLines blank lines and the column headings.
+void printPageTop(Report& report, const Program& p, std::string_view reportName, bool finalForm,
+                  const std::string& period, int blankLines, std::span<const std::string> headings);
+// Makes room for `lines` lines: a full page gets the terminated note when the month-end is
+// cancelled, then a new page top from newPage.
+void pageCheck(const Program& p, Report& report, int lines, const std::function<void()>& newPage);
 void printLine(Report& report, std::string_view text);
 // printerNormal and printerFormFeed on one line, then the output closed.
 void printEndAndClose(Report& report);
@@ -42,5 +61,13 @@ bool escapePressed(Report& report);
 
 // Ends the network print capture and sets up the next one from the run options.
 void networkPrintSetUp(Program& p);
+
+// The run title on the screen's title line, the screen cleared and the title screen drawn.
+void showRunTitle(const Program& p);
+// The hand-over names cleared, the next step set and the month-end step finished.
+[[noreturn]] void endReportStep(Program& p, const std::string& chainStep);
+// The end of an abort: the output closed, the month-end working files deleted when asked,
+// and back to the menu.
+[[noreturn]] void abortToMenuAfterReport(Program& p, Report& report, bool deleteWorkingFiles);
 
 }  // namespace koral::journal

@@ -5,55 +5,36 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "testing/test_files.h"
+
 namespace koral::journal::testkit {
 
 namespace fs = std::filesystem;
 
-inline std::string binDir() {
-  const char* b = std::getenv("KORAL_TEST_BIN");
-  return b ? b : "build/bin";
-}
+inline std::string binDir() { return koral::testing::builtBin(); }
 
 inline std::string shell(const std::string& command, int* status = nullptr) {
   std::string out;
-  FILE* f = ::popen(command.c_str(), "r");
-  if (!f) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  int rc = ::pclose(f);
-  if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  int rc = koral::testing::runShell(command, &out);
+  if (status) *status = rc;
   return out;
 }
 
-inline void writeFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-inline std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using koral::testing::readFile;
+using koral::testing::writeFile;
 
 class DataDir {
  public:
   // The program under test runs for real; the programs it may chain to are stand-ins.
   explicit DataDir(const std::string& programUnderTest) {
-    char pattern[] = "/tmp/koral-journal-XXXXXX";
-    root_ = ::mkdtemp(pattern);
+    root_ = koral::testing::makeScratchDir("/tmp/koral-journal-XXXXXX");
     dir_ = root_ + "/data/";
     bin_ = root_ + "/bin";
     fs::create_directories(bin_);
@@ -64,9 +45,7 @@ class DataDir {
       if (name == programUnderTest) continue;
       std::string path = bin_ + "/" + name;
       fs::remove(path);
-      writeFile(path, "#!/bin/sh\n[ -n \"$KORAL_CHAIN_LOG\" ] && echo " + name +
-                          " >> \"$KORAL_CHAIN_LOG\"\nexit 0\n");
-      ::chmod(path.c_str(), 0755);
+      koral::testing::writeStubProgram(path, name);
     }
     if (!ready()) return;
     int status = 0;

@@ -110,7 +110,7 @@ std::vector<FormField> makeForm(FormKind kind, const Defaults& d) {
            {"Bill through date (mmddyy)", 6, Check::kDateOrBlank, d.today,
             "Entries up to this date are billed; blank = the invoice date."},
            {"Profit-posting period (mmyy)", 4, Check::kPeriod, d.period,
-            "Month and year at 14-17, the year again at 18-19: set-up and build both read it."}};
+            "Run options 14-15 month, 16-17 and 18-19 year: set-up and build both read it."}};
       break;
     case FormKind::kMonthEnd:
       f = {{"Run (E = end of month, M = mid-month reports)", 1, Check::kMode,

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "tools/koral/tool_test_support.h"
 
@@ -20,6 +22,12 @@ TEST(OptionsForm, DatesAreCheckedAsCalendarDates) {
                {"022999", false}, {"123199", true}, {"133124", false}, {"000124", false},
                {"043124", false}, {"0315", false},  {"03152a", false}, {"", false}};
   for (const auto& c : cases) EXPECT_EQ(validDate(c.date), c.valid) << c.date;
+}
+
+TEST(OptionsForm, EveryHelpLineFitsTheHelpRow) {
+  for (FormKind kind : {FormKind::kBilling, FormKind::kMonthEnd, FormKind::kOnOwn})
+    for (const auto& f : makeForm(kind, Defaults{"031524", "0324", false}))
+      EXPECT_LE(f.help.size(), 78u) << f.label;
 }
 
 TEST(OptionsForm, RunOptionsLayouts) {
@@ -115,6 +123,30 @@ TEST_F(BillingForm, DefaultsAndTypedValuesMakeTheRunOptions) {
   r = form("2{TAB}{TAB}031024{TAB}1324{ENTER}0324{ENTER}");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(line(r.out, "runOptions"), "runOptions=2031524031024032424");
+}
+
+TEST_F(BillingForm, HelpLineSaysWhereTheProfitPeriodGoes) {
+  const std::string log = scratch.file("screen.log");
+  auto r = tool::test::koral({"run", dir, "VORROPTS", "--set", "runProgram=INVSETUP", "--set",
+                              "nextProgram=INVSETUP", "--keys", "{TAB}{TAB}{TAB}{ESC}", "--screen",
+                              log});
+  ASSERT_EQ(r.status, 0) << r.err;
+  // One screen per wait; on the fourth the period field is current and row 22 explains it.
+  std::string screens = tool::test::readFile(log), rule = std::string(80, '=') + "\n";
+  std::vector<std::string> shown;
+  for (size_t at = 0, end; (end = screens.find(rule, at)) != std::string::npos;
+       at = end + rule.size())
+    shown.push_back(screens.substr(at, end - at));
+  ASSERT_EQ(shown.size(), 4u) << screens;
+  auto row = [&](const std::string& screen, int n) {
+    size_t at = 0;
+    for (int i = 1; i < n; ++i) at = screen.find('\n', at) + 1;
+    return screen.substr(at, screen.find('\n', at) - at);
+  };
+  const std::string help =
+      " Run options 14-15 month, 16-17 and 18-19 year: set-up and build both read it.";
+  EXPECT_EQ(row(shown[3], 22), help) << shown[3];
+  EXPECT_NE(row(shown[0], 22), help) << shown[0];
 }
 
 TEST_F(BillingForm, EscReturnsToTheMenu) {

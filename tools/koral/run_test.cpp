@@ -1,6 +1,9 @@
 // koral run: the chain followed, the hand-over fields printed, the exit status.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
+
 #include "tools/koral/tool_test_support.h"
 
 namespace koral::tool::test {
@@ -44,6 +47,32 @@ TEST_F(Run, KeyScriptRunningOutEndsWithStatus3) {
   EXPECT_EQ(r.status, 3);
   EXPECT_NE(r.err.find("keyboard script ended"), std::string::npos) << r.err;
   EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "chain: XMODPOST");
+}
+
+// Every file of a directory: its bytes and its modification time.
+std::map<std::string, std::pair<std::string, std::filesystem::file_time_type>> snapshot(
+    const std::string& dir) {
+  std::map<std::string, std::pair<std::string, std::filesystem::file_time_type>> files;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    files[e.path().filename().string()] = {readFile(e.path().string()),
+                                           std::filesystem::last_write_time(e.path())};
+  return files;
+}
+
+TEST_F(Run, EmptyChainStepIsError245BeforeAnyFileIsOpened) {
+  ASSERT_EQ(koral({"load", dir, "CLIENT"}, "clientNo,clientName\n0001,Kept\n").status, 0);
+  const auto before = snapshot(dir);
+  const std::string log = scratch.file("screen.log");
+  for (const char* program : {"INVSETUP", "INVBUILD", "INVCLOS", "FORMPR", "MONCLOSE"}) {
+    std::filesystem::remove(log);
+    Result r = run({program, "--step", "", "--keys", "{ENTER}{ENTER}{ENTER}", "--screen", log});
+    EXPECT_NE(r.status, 0) << program;
+    EXPECT_NE(r.status, 3) << program << ": " << r.err;
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n')), std::string("chain: ") + program);
+    EXPECT_NE(r.err.find("error 245"), std::string::npos) << program << ": " << r.err;
+    EXPECT_NE(readFile(log).find("Error 245 has occurred."), std::string::npos) << program;
+    EXPECT_TRUE(snapshot(dir) == before) << program << ": a file changed or appeared";
+  }
 }
 
 TEST_F(Run, BadRequestsAreRefused) {

@@ -2,15 +2,13 @@
 // input, and scratch data directories.
 #pragma once
 
-#include <stdlib.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "testing/test_files.h"
 
 namespace koral::tool::test {
 
@@ -35,45 +33,22 @@ class ScratchDir {
   std::string path_;
 };
 
-namespace detail {
+using koral::testing::readFile;
+using koral::testing::shellQuoted;
+using koral::testing::writeFile;
 
-inline std::string quoted(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+inline ScratchDir::ScratchDir() : path_(koral::testing::makeScratchDir("/tmp/koral-test-XXXXXX")) {}
 
-}  // namespace detail
-
-inline std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-inline void writeFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-inline ScratchDir::ScratchDir() {
-  char pattern[] = "/tmp/koral-test-XXXXXX";
-  path_ = ::mkdtemp(pattern) ? pattern : "";
-}
-
-inline ScratchDir::~ScratchDir() {
-  std::error_code ec;
-  if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-}
+inline ScratchDir::~ScratchDir() { koral::testing::removeTree(path_); }
 
 inline Result koral(const std::vector<std::string>& args, const std::string& input) {
   ScratchDir io;
   const char* bin = std::getenv("KORAL_BIN");
-  std::string command = detail::quoted(std::string(bin ? bin : ".") + "/koral");
-  for (const auto& a : args) command += " " + detail::quoted(a);
+  std::string command = shellQuoted(std::string(bin ? bin : ".") + "/koral");
+  for (const auto& a : args) command += " " + shellQuoted(a);
   writeFile(io.file("in"), input);
-  command += " <" + detail::quoted(io.file("in")) + " >" + detail::quoted(io.file("out")) + " 2>" +
-             detail::quoted(io.file("err"));
+  command += " <" + shellQuoted(io.file("in")) + " >" + shellQuoted(io.file("out")) + " 2>" +
+             shellQuoted(io.file("err"));
   int raw = std::system(command.c_str());
   Result r;
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

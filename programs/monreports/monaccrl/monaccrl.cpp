@@ -53,21 +53,15 @@ void closeFiles(Accruals& a) {
 }
 
 void printPageHeader(Program& p, Accruals& a) {
-  journal::printTitleLines(a.report, p, "ACCRUALS BY JOB");
-  journal::printLine(a.report, journal::periodLine(a.options.mode == 'E', a.period));
-  journal::printLine(a.report, "");
-  for (const std::string& h : kHeadings) journal::printLine(a.report, h);
+  journal::printPageTop(a.report, p, "ACCRUALS BY JOB", a.options.mode == 'E', a.period, 1,
+                        kHeadings);
   a.report.linesUsed = 7;
   a.clientColumn = a.line.clientNo;
   a.jobColumn = a.line.jobNo;
 }
 
 void pageCheck(Program& p, Accruals& a, int lines) {
-  if (a.report.linesUsed + lines > journal::kPageLines) {
-    if (p.monthEndCancelled) journal::printLine(a.report, kTerminatedMessage);
-    printPageHeader(p, a);
-  }
-  a.report.linesUsed += lines;
+  journal::pageCheck(p, a.report, lines, [&] { printPageHeader(p, a); });
 }
 
 void checkLine(Program& p, Accruals& a) {
@@ -154,17 +148,12 @@ void run(Program& p) {
   a.options = journal::parseReportOptions(p.cb.runOptions);
   p.cb.nextProgram = p.cb.menuProgram;
   p.cb.runTitle = journal::runTitleFor(a.options);
-  screenContext().runTitle = p.cb.runTitle;
-  clearScreen();
-  drawTitleScreen();
+  journal::showRunTitle(p);
   do {
     printReport(p, a);
   } while (a.printAgain);
   journal::networkPrintSetUp(p);
-  p.cb.workFileName = "";
-  p.cb.sortFileName = "";
-  p.cb.chainStep = "5";
-  finishMonthEndStep(p);
+  journal::endReportStep(p, "5");
 }
 
 void abortToMenu(Program& p) {
@@ -174,10 +163,7 @@ void abortToMenu(Program& p) {
     cannotRecover();
   }
   closeFiles(a);
-  journal::closeOutput(a.report);
-  deleteMonthEndWorkingFiles(p);
-  p.cb.nextProgram = p.cb.menuProgram;
-  chainTo(p.cb.nextProgram);
+  journal::abortToMenuAfterReport(p, a.report, true);
 }
 
 }  // namespace koral::monaccrl

@@ -78,11 +78,8 @@ void closeFiles(Accounting& a) {
 }
 
 void printPageHeader(Program& p, Accounting& a) {
-  journal::printTitleLines(a.report, p, "ACCOUNTING BY JOB");
-  journal::printLine(a.report, journal::periodLine(a.options.mode == 'E', a.period));
-  journal::printLine(a.report, "");
-  journal::printLine(a.report, "");
-  for (const std::string& h : kHeadings) journal::printLine(a.report, h);
+  journal::printPageTop(a.report, p, "ACCOUNTING BY JOB", a.options.mode == 'E', a.period, 2,
+                        kHeadings);
   a.report.linesUsed = 9;
   a.clientColumn = a.line.clientNo;
   a.jobColumn = a.line.jobNo;
@@ -90,11 +87,7 @@ void printPageHeader(Program& p, Accounting& a) {
 }
 
 void pageCheck(Program& p, Accounting& a, int lines) {
-  if (a.report.linesUsed + lines > journal::kPageLines) {
-    if (p.monthEndCancelled) journal::printLine(a.report, kTerminatedMessage);
-    printPageHeader(p, a);
-  }
-  a.report.linesUsed += lines;
+  journal::pageCheck(p, a.report, lines, [&] { printPageHeader(p, a); });
 }
 
 void checkLine(Program& p, Accounting& a) {
@@ -209,23 +202,19 @@ void printReport(Program& p, Accounting& a) {
 void run(Program& p) {
   Accounting& a = accounting();
   const std::string& o = p.cb.runOptions;
-  a.runOnOwn = o.empty() || (o[0] != 'E' && o[0] != 'M');
-  a.showOnScreen = a.runOnOwn && !o.empty() && o[0] == 'S';
+  journal::OwnRun own = journal::ownRunOf(o);
+  a.runOnOwn = own.runOnOwn;
+  a.showOnScreen = own.showOnScreen;
   a.options = journal::parseReportOptions(o);
   p.cb.nextProgram = p.cb.menuProgram;
   p.cb.runTitle = a.runOnOwn ? "Production Billing" : journal::runTitleFor(a.options);
-  screenContext().runTitle = p.cb.runTitle;
-  clearScreen();
-  drawTitleScreen();
+  journal::showRunTitle(p);
   do {
     printReport(p, a);
   } while (a.printAgain);
-  if (a.runOnOwn) chainTo(a.showOnScreen ? "VORDISPL" : p.cb.nextProgram);
+  journal::chainWhenOnOwn(p, own);
   journal::networkPrintSetUp(p);
-  p.cb.workFileName = "";
-  p.cb.sortFileName = "";
-  p.cb.chainStep = "4";
-  finishMonthEndStep(p);
+  journal::endReportStep(p, "4");
 }
 
 void abortToMenu(Program& p) {
@@ -236,10 +225,7 @@ void abortToMenu(Program& p) {
     chainTo(p.cb.menuProgram);
   }
   closeFiles(a);
-  journal::closeOutput(a.report);
-  if (!a.runOnOwn) deleteMonthEndWorkingFiles(p);
-  p.cb.nextProgram = p.cb.menuProgram;
-  chainTo(p.cb.nextProgram);
+  journal::abortToMenuAfterReport(p, a.report, !a.runOnOwn);
 }
 
 }  // namespace koral::monacctg

@@ -330,24 +330,20 @@ void printReport(Program& p, AdvanceQuote& a) {
 void run(Program& p) {
   AdvanceQuote& a = state();
   const std::string& o = p.cb.runOptions;
-  a.runOnOwn = o.empty() || (o[0] != 'E' && o[0] != 'M');
-  a.showOnScreen = a.runOnOwn && !o.empty() && o[0] == 'S';
+  journal::OwnRun own = journal::ownRunOf(o);
+  a.runOnOwn = own.runOnOwn;
+  a.showOnScreen = own.showOnScreen;
   p.cb.nextProgram = p.cb.menuProgram;
   p.cb.runProgram = "MONADVQT";
   p.cb.runTitle = !o.empty() && o[0] == 'M' ? "Production Billing Mid-month Reports"
                                             : "Advance/Quote Billing Status";
-  screenContext().runTitle = p.cb.runTitle;
-  clearScreen();
-  drawTitleScreen();
+  journal::showRunTitle(p);
   do {
     printReport(p, a);
   } while (a.printAgain);
-  if (a.runOnOwn) chainTo(a.showOnScreen ? "VORDISPL" : p.cb.nextProgram);
+  journal::chainWhenOnOwn(p, own);
   journal::networkPrintSetUp(p);
-  p.cb.workFileName = "";
-  p.cb.sortFileName = "";
-  p.cb.chainStep = "2";
-  finishMonthEndStep(p);
+  journal::endReportStep(p, "2");
 }
 
 void abortToMenu(Program& p) {
@@ -357,10 +353,7 @@ void abortToMenu(Program& p) {
     cannotRecover();
   }
   closeFiles(a);
-  journal::closeOutput(a.report);
-  if (!a.runOnOwn) deleteMonthEndWorkingFiles(p);
-  p.cb.nextProgram = p.cb.menuProgram;
-  chainTo(p.cb.nextProgram);
+  journal::abortToMenuAfterReport(p, a.report, !a.runOnOwn);
 }
 
 }  // namespace koral::monadvqt

@@ -5,6 +5,7 @@
 #include "common/fileservices.h"
 #include "common/netprint.h"
 #include "common/screen.h"
+#include "programs/monreports/journal_report.h"
 #include "programs/monreports/monemptm/employee_report.h"
 
 namespace koral::monemptm {
@@ -29,10 +30,7 @@ void run(Program& p) {
 
   ignoringErrors([&] { deleteFile(p.path("SORTKEY." + p.companyCode)); });
   networkPrintSetup(p.networkMode, cb.runOptions);
-  cb.workFileName = "";
-  cb.sortFileName = "";
-  cb.chainStep = "3";
-  finishMonthEndStep(p);
+  journal::endReportStep(p, "3");
 }
 
 void abortToMenu(Program& p) {

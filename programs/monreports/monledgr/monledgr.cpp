@@ -95,21 +95,15 @@ void closeFiles(Ledger& l) {
 }
 
 void printPageHeader(Program& p, Ledger& l) {
-  journal::printTitleLines(l.report, p, "GENERAL LEDGER JOURNAL");
-  journal::printLine(l.report, journal::periodLine(l.options.mode == 'E', l.period));
-  journal::printLine(l.report, "");
-  for (const std::string& h : kHeadings) journal::printLine(l.report, h);
+  journal::printPageTop(l.report, p, "GENERAL LEDGER JOURNAL", l.options.mode == 'E', l.period, 1,
+                        kHeadings);
   l.report.linesUsed = 9;
   l.accountColumn = l.line.glAccount;
   l.clientColumn = l.line.clientNo;
 }
 
 void pageCheck(Program& p, Ledger& l, int lines) {
-  if (l.report.linesUsed + lines > journal::kPageLines) {
-    if (p.monthEndCancelled) journal::printLine(l.report, kTerminatedMessage);
-    printPageHeader(p, l);
-  }
-  l.report.linesUsed += lines;
+  journal::pageCheck(p, l.report, lines, [&] { printPageHeader(p, l); });
 }
 
 void print(Ledger& l, const std::string& picture, const std::vector<PictureValue>& values) {
@@ -238,19 +232,14 @@ void run(Program& p) {
   l.options = journal::parseReportOptions(p.cb.runOptions);
   p.cb.nextProgram = p.cb.menuProgram;
   p.cb.runTitle = journal::runTitleFor(l.options);
-  screenContext().runTitle = p.cb.runTitle;
-  clearScreen();
-  drawTitleScreen();
+  journal::showRunTitle(p);
   for (;;) {
     printReport(p, l);
     journal::networkPrintSetUp(p);
     if (p.monthEndCancelled) break;
     if (askCentredQuestion("Did the General Ledger Journal print successfully ?")) break;
   }
-  p.cb.workFileName = "";
-  p.cb.sortFileName = "";
-  p.cb.chainStep = "6";
-  finishMonthEndStep(p);
+  journal::endReportStep(p, "6");
 }
 
 void abortToMenu(Program& p) {
@@ -260,10 +249,7 @@ void abortToMenu(Program& p) {
     cannotRecover();
   }
   closeFiles(l);
-  journal::closeOutput(l.report);
-  deleteMonthEndWorkingFiles(p);
-  p.cb.nextProgram = p.cb.menuProgram;
-  chainTo(p.cb.nextProgram);
+  journal::abortToMenuAfterReport(p, l.report, true);
 }
 
 }  // namespace koral::monledgr
