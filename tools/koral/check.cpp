@@ -1,5 +1,5 @@
 // koral check and koral reindex: verify that indexes match their data, and rebuild one
-// from its stored specification or, when the index is lost, from its KOIDX definition.
+// from its stored create block or, when the index is lost, from its KOIDX definition.
 #include <dirent.h>
 
 #include <algorithm>
