@@ -65,9 +65,9 @@ class CreateFromDefinition : public ::testing::Test {
     rt::setDataPath(program().cb.dataPath);
     ASSERT_TRUE(createSpecFromKoidx(definition("N", {1, 1, 8, 0}, "KOIDX"), rt::createArea()));
     ASSERT_EQ(koidx_.op(opCreate), 0);
-    for (const auto& r : {definition("N", {1, 1, 4, 0}, "GOODFILE"),
-                          definition("N", {0, 1, 1, 4}, "ZEROKEY"),
-                          definition("N", {1, 1, 0, 0}, "NOLENGTH")}) {
+    for (const auto& r :
+         {definition("N", {1, 1, 4, 0}, "GOODFILE"), definition("N", {0, 1, 1, 4}, "ZEROKEY"),
+          definition("N", {1, 1, 0, 0}, "NOLENGTH")}) {
       koidx_.rec = r;
       ASSERT_EQ(koidx_.op(opInsert), 0);
     }

@@ -78,11 +78,14 @@ std::string chainOf(const std::string& out) {
   return "(none)";
 }
 
-// The sanitizer reports written so far, as one text.
-std::string sanitizerReports(const std::string& dir) {
+// The sanitizer reports of a run: the address sanitizer's log files written so far, and
+// what the undefined-behaviour checks print on standard error beside the address checks.
+std::string sanitizerReports(const std::string& dir, const std::string& out) {
   std::string all;
   for (const auto& e : fs::directory_iterator(dir))
     all += e.path().filename().string() + ":\n" + readFile(e.path().string()) + "\n";
+  for (const char* mark : {"runtime error:", "Sanitizer"})
+    if (out.find(mark) != std::string::npos) all += out;
   return all;
 }
 
@@ -118,7 +121,7 @@ TEST(GarbageFields, BillingAndMonthEndSurviveGarbage) {
       std::string where = "seed " + std::to_string(seed) + " " + r.label + " (chain " + chain + ")";
       EXPECT_FALSE(o.killed) << where << ": still running after " << kTimeLimit << " s";
       EXPECT_LT(o.status, 128) << where << ": ended by signal " << o.status - 128 << "\n" << o.out;
-      std::string found = sanitizerReports(reports);
+      std::string found = sanitizerReports(reports, o.out);
       EXPECT_TRUE(found.empty()) << where << ": sanitizer report\n" << found << o.out;
       if (!found.empty()) return;
       if (std::getenv("KORAL_GARBAGE_VERBOSE"))

@@ -92,7 +92,8 @@ std::string formatKeyScript(const std::vector<ScriptKey>& keys);
 // The console the environment asks for: headless when KORAL_KEYS is set or standard
 // input is not a terminal (keys from KORAL_KEYS, screen log in KORAL_SCREEN_LOG: at
 // every wait for a key the 25 rows, trailing blanks trimmed, then 80 "="; for every
-// tone a line "sound HERTZ TICKS"), else the terminal. A malformed key script ends the process with status 2.
+// tone a line "sound HERTZ TICKS"), else the terminal. A malformed key script ends
+// the process with status 2.
 std::unique_ptr<Console> makeConsoleFromEnvironment();
 // A headless console reading the given keys; logs the screen and the tones to
 // screenLogPath when it is not empty.

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "common/invoiceformat.h"
+#include "programs/invbuild/invbuild_scenario.h"
 #include "testing/scenario.h"
 
 namespace koral::invbuild {
@@ -19,14 +20,6 @@ using koral::testing::Scenario;
 
 using Fields = std::initializer_list<std::pair<int, std::string>>;
 
-std::string record(int length, Fields fields) {
-  std::string r(static_cast<size_t>(length), ' ');
-  for (const auto& [at, text] : fields) r.replace(static_cast<size_t>(at), text.size(), text);
-  return r;
-}
-std::string right(const std::string& text, size_t width) {
-  return std::string(width - text.size(), ' ') + text;
-}
 // A master record of client 0001, job 0010 with the key fields and then the others.
 std::string entry(const std::string& category, char type, const std::string& entryNo, bool estimate,
                   const std::string& status, const std::string& date, Fields body) {
@@ -84,20 +77,7 @@ class EstimateRun : public ::testing::Test {
   void master(const std::vector<std::string>& records) {
     std::string text;
     for (const auto& r : records) text += r + "\n";
-    std::string src = s->file("master.txt");
-    Scenario::write(src, text);
-    std::string out;
-    ASSERT_EQ(s->shell(s->koral() + " load " + s->dir() + " PBMASTER --raw " + src, &out), 0)
-        << out;
-    std::string d = s->dir() + "/";
-    for (auto [live, work] : {std::pair{"PBMASTER", "PBMASTN"},
-                              {"ARCHARG", "ARCHNEW"},
-                              {"PB2GL", "PB2GLNEW"},
-                              {"PBGLJRL", "PBGLJRLN"}}) {
-      for (const char* ext : {".DAT", ".IDX"})
-        Scenario::write(d + work + ext, Scenario::read(d + live + ext));
-    }
-    Scenario::write(d + "PRPOSTN.DAT", Scenario::read(d + "PRPOST.DAT"));
+    invbuild::loadMaster(*s, text);
   }
   RunResult run(const std::string& keys, const std::string& status = "") {
     std::vector<std::string> args{"--options", "1011525013125", "--keys",

@@ -56,6 +56,29 @@ inline std::string timeEntry(const std::string& entry, const std::string& date,
                       {108, std::string(8 - amount.size(), ' ') + amount}});
 }
 
+// The working copies the set-up program makes: master, charges, G/L interface, journal
+// and the posting file.
+inline void copyWorkingFiles(const Scenario& s) {
+  std::string d = s.dir() + "/";
+  for (auto [live, work] : {std::pair{"PBMASTER", "PBMASTN"},
+                            {"ARCHARG", "ARCHNEW"},
+                            {"PB2GL", "PB2GLNEW"},
+                            {"PBGLJRL", "PBGLJRLN"}}) {
+    for (const char* ext : {".DAT", ".IDX"})
+      Scenario::write(d + work + ext, Scenario::read(d + live + ext));
+  }
+  Scenario::write(d + "PRPOSTN.DAT", Scenario::read(d + "PRPOST.DAT"));
+}
+
+// Raw master records (one a line) loaded, then the working copies made.
+inline void loadMaster(const Scenario& s, const std::string& lines) {
+  std::string src = s.file("master.txt");
+  Scenario::write(src, lines);
+  std::string out;
+  ASSERT_EQ(s.shell(s.koral() + " load " + s.dir() + " PBMASTER --raw " + src, &out), 0) << out;
+  copyWorkingFiles(s);
+}
+
 class InvBuildRun : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -75,25 +98,8 @@ class InvBuildRun : public ::testing::Test {
             "categoryTaxFlags\n100,Design,101,4000000,Y\n");
     s->load("PBTAX", "taxLetter,taxName,taxIncomeAccount,taxRate\nA,State tax,2300000,5.00\n");
   }
-  void master(const std::string& lines) {
-    std::string src = s->file("master.txt");
-    Scenario::write(src, lines);
-    std::string out;
-    ASSERT_EQ(s->shell(s->koral() + " load " + s->dir() + " PBMASTER --raw " + src, &out), 0)
-        << out;
-    copyWorkingFiles();
-  }
-  void copyWorkingFiles() {
-    std::string d = s->dir() + "/";
-    for (auto [live, work] : {std::pair{"PBMASTER", "PBMASTN"},
-                              {"ARCHARG", "ARCHNEW"},
-                              {"PB2GL", "PB2GLNEW"},
-                              {"PBGLJRL", "PBGLJRLN"}}) {
-      for (const char* ext : {".DAT", ".IDX"})
-        Scenario::write(d + work + ext, Scenario::read(d + live + ext));
-    }
-    Scenario::write(d + "PRPOSTN.DAT", Scenario::read(d + "PRPOST.DAT"));
-  }
+  void master(const std::string& lines) { loadMaster(*s, lines); }
+  void copyWorkingFiles() { invbuild::copyWorkingFiles(*s); }
   // The working master becomes the live one, as the commit program leaves it.
   void commitMaster() {
     std::string d = s->dir() + "/";

@@ -128,8 +128,8 @@ TEST_F(BillingForm, DefaultsAndTypedValuesMakeTheRunOptions) {
 TEST_F(BillingForm, HelpLineSaysWhereTheProfitPeriodGoes) {
   const std::string log = scratch.file("screen.log");
   auto r = tool::test::koral({"run", dir, "VORROPTS", "--set", "runProgram=INVSETUP", "--set",
-                              "nextProgram=INVSETUP", "--keys", "{TAB}{TAB}{TAB}{ESC}",
-                              "--screen", log});
+                              "nextProgram=INVSETUP", "--keys", "{TAB}{TAB}{TAB}{ESC}", "--screen",
+                              log});
   ASSERT_EQ(r.status, 0) << r.err;
   // One screen per wait; on the fourth the period field is current and row 22 explains it.
   std::string screens = tool::test::readFile(log), rule = std::string(80, '=') + "\n";
