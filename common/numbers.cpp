@@ -56,7 +56,10 @@ double val(std::string_view text) {
     for (c = next(); digit(c); c = next()) exponent += c, ++i;
     if (digit(exponent.back())) clean += exponent;
   }
-  return std::strtod(clean.c_str(), nullptr);
+  // A number beyond what a double holds (1E400) cannot be an amount of this system: it
+  // reads as zero, as any other text that is no number does.
+  double x = std::strtod(clean.c_str(), nullptr);
+  return std::isfinite(x) ? x : 0;
 }
 
 std::string numberText(double x) {

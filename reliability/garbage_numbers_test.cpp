@@ -37,6 +37,8 @@ TEST(GarbageNumbers, ValReadsGarbageAsTheBlankAndZeroRulesSay) {
        "12"s,
        0},
       {"overflow text", "OVERFLOW", 0},
+      {"beyond a double", "1e400", 0},
+      {"far beyond, negative", "-9D9999", 0},
       {"number then letters", "12A.5", 12},
       {"second point ends it", "1.2.3", 1.2},
       {"blanks inside ignored", " 5 5", 55},
