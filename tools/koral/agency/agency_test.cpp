@@ -64,5 +64,26 @@ TEST(AgencyGenerator, SizesFollowTheEntriesAndASeedGivesTheSameAgency) {
   EXPECT_NE(generatedAgency({500, 3}).files, generatedAgency({500, 4}).files);
 }
 
+TEST(AgencyGenerator, BatchesDoNotChangeTheAgencyAndARefusalStops) {
+  Agency whole = generatedAgency({12000, 5});
+  EXPECT_EQ(generatedAgency({12000, 5, 7}).files, whole.files);
+  EXPECT_EQ(generatedAgency({12000, 5, 7}).control, whole.control);
+  int pieces = 0, clients = 0;
+  EXPECT_TRUE(generateAgency({12000, 5, 7}, [&](const Agency& batch) {
+    ++pieces;
+    auto it = batch.files.find("CLIENT");
+    if (it != batch.files.end()) {
+      EXPECT_LE(it->second.size(), 7u);
+      clients += static_cast<int>(it->second.size());
+    }
+    return true;
+  }));
+  EXPECT_EQ(pieces, 1 + 4);  // the tables, then 24 clients in batches of 7
+  EXPECT_EQ(clients, 24);
+  pieces = 0;
+  EXPECT_FALSE(generateAgency({12000, 5, 7}, [&](const Agency&) { return ++pieces < 2; }));
+  EXPECT_EQ(pieces, 2);
+}
+
 }  // namespace
 }  // namespace koral::agency
