@@ -71,7 +71,8 @@ size_t initialMapSize(uint64_t fileBytes) {
   return size;
 }
 
-int checkIndexFile(const std::string& path, std::string& error) {
+int checkIndexFile(const std::string& path, std::string& error, uint64_t* grownFrom) {
+  if (grownFrom != nullptr) *grownFrom = 0;
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     error = path + ": " + std::strerror(errno);
@@ -89,11 +90,25 @@ int checkIndexFile(const std::string& path, std::string& error) {
     error = path + " is not an index file";
     return kNotAnIndex;
   }
-  if (static_cast<uint64_t>(st.st_size) < (lastPage + 1) * pageSize) {
+  const uint64_t full = (lastPage + 1) * pageSize, size = static_cast<uint64_t>(st.st_size);
+  if (size < 2 * static_cast<uint64_t>(pageSize)) {
     error = path + " is not an index file (truncated)";
     return kNotAnIndex;
   }
+  if (size < full) {
+    if (::truncate(path.c_str(), static_cast<off_t>(full)) != 0) {
+      error = path + " is not an index file (truncated)";
+      return kNotAnIndex;
+    }
+    if (grownFrom != nullptr) *grownFrom = size;
+  }
   return kOk;
+}
+
+void restoreIndexSize(const std::string& path, uint64_t grownFrom) {
+  if (grownFrom == 0) return;
+  // Nothing more can be done when the size cannot be put back.
+  if (::truncate(path.c_str(), static_cast<off_t>(grownFrom)) != 0) return;
 }
 
 int openEnvironment(const std::string& path, bool create, size_t mapSize, MDB_env*& env) {

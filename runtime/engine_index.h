@@ -22,9 +22,14 @@ struct IndexDbs {
 
 std::string lmdbText(int rc);
 
-// kOk when path holds an LMDB environment whose pages are all present, else
-// kFileNotFound or kNotAnIndex with error set. Only for files this process has not open.
-int checkIndexFile(const std::string& path, std::string& error);
+// kOk when path holds an LMDB environment, else kFileNotFound or kNotAnIndex with error
+// set. Only for files this process has not open. LMDB may legitimately leave the file
+// shorter than its last page when the pages at the end are free; such a file is grown
+// with zero pages to its full size (so no page lies beyond the end of the mapping), and
+// *grownFrom, when given, receives the size it had (0 when it was not grown).
+int checkIndexFile(const std::string& path, std::string& error, uint64_t* grownFrom = nullptr);
+// Puts back the size a failed open found (undoes the growth of checkIndexFile).
+void restoreIndexSize(const std::string& path, uint64_t grownFrom);
 
 // Opens the environment of an index file, creating the file when create is set.
 int openEnvironment(const std::string& path, bool create, size_t mapSize, MDB_env*& env);

@@ -47,13 +47,29 @@ bool lockRange(int fd, short type, off_t start, off_t length, bool wait) {
   return true;
 }
 
-// Commits a write transaction of an index (aborted by an injected write fault).
+// Commits a write transaction of an index (aborted by an injected write fault). LMDB may
+// leave the file short of its last page when the pages at the end are free; the file is
+// then grown to its full size, so that a short index at open means damage.
 int commitIndex(MDB_txn* txn, const std::string& idxPath) {
   if (writeFaultHere(idxPath.c_str())) {
     mdb_txn_abort(txn);
     return ENOSPC;
   }
-  return mdb_txn_commit(txn);
+  MDB_env* env = mdb_txn_env(txn);
+  int rc = mdb_txn_commit(txn);
+  if (rc == 0) {
+    MDB_envinfo info{};
+    MDB_stat stat{};
+    struct stat st {};
+    if (mdb_env_info(env, &info) == 0 && mdb_env_stat(env, &stat) == 0 &&
+        ::stat(idxPath.c_str(), &st) == 0) {
+      const uint64_t full = (static_cast<uint64_t>(info.me_last_pgno) + 1) * stat.ms_psize;
+      if (static_cast<uint64_t>(st.st_size) < full &&
+          ::truncate(idxPath.c_str(), static_cast<off_t>(full)) != 0)
+        return EIO;
+    }
+  }
+  return rc;
 }
 
 void unlockRange(int fd, off_t start, off_t length) {
@@ -113,8 +129,21 @@ int OpenPair::open(const std::string& base, OpenMode mode, bool recover, std::st
   datPath_ = base + ".DAT";
   idxPath_ = base + ".IDX";
   mode_ = mode;
-  int status = checkIndexFile(idxPath_, error);
+  uint64_t grownFrom = 0;
+  int status = checkIndexFile(idxPath_, error, &grownFrom);
   if (status != kOk) return status;
+  forceRebuild_ = grownFrom > 0;  // a short index is not trusted: rebuilt from the data
+  status = openChecked(recover, error);
+  if (status != kOk && grownFrom > 0) {
+    // A file that cannot be used is left as it was found.
+    if (env_ != nullptr) mdb_env_close(env_);
+    env_ = nullptr;
+    restoreIndexSize(idxPath_, grownFrom);
+  }
+  return status;
+}
+
+int OpenPair::openChecked(bool recover, std::string& error) {
   struct stat st;
   stat(idxPath_.c_str(), &st);
   int rc = openEnvironment(idxPath_, false, initialMapSize(st.st_size), env_);
@@ -161,12 +190,15 @@ int OpenPair::recoverAtOpen(std::string& error) {
       MDB_txn* txn = nullptr;
       bool stale = true;
       if (beginTxn(false, txn) == 0) {
-        stale = readDirty(txn, dbs_.meta) || slotCount(txn) != bytes / spec_.recordLength;
+        stale = forceRebuild_ || readDirty(txn, dbs_.meta) ||
+                slotCount(txn) != bytes / spec_.recordLength;
         mdb_txn_abort(txn);
       }
       if (stale && rebuildInPlace(true) != 0) {
-        error = idxPath_ + ": cannot rebuild the index";
-        status = kIoError;
+        // A short index whose missing pages were in use cannot be rebuilt where it is.
+        error = forceRebuild_ ? idxPath_ + " is not an index file (truncated)"
+                              : idxPath_ + ": cannot rebuild the index";
+        status = forceRebuild_ ? kNotAnIndex : kIoError;
       }
     }
     unlockRange(datFd_, kWriterRange, 1);

@@ -81,6 +81,8 @@ class OpenPair {
  private:
   OpenPair() = default;
   int open(const std::string& base, OpenMode mode, bool recover, std::string& error);
+  int openChecked(bool recover, std::string& error);
+  bool forceRebuild_ = false;
   int recoverAtOpen(std::string& error);
   int beginTxn(bool write, MDB_txn*& txn);
   int ensureTxn(bool write);
