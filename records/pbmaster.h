@@ -95,10 +95,9 @@ inline constexpr Field timeEstimate[] = {appliedHours, appliedAmount};
 static_assert(within(timeEstimate, bodyOffset, bodyEnd));
 }  // namespace time
 
-// Type "2", cost entry with a vendor reference.
-namespace cost {
+// The part types "2" and "3" share: an entry with a vendor reference (bytes 30-129).
 // clang-format off
-#define KORAL_REC_PBMASTER_COST(F) \
+#define KORAL_REC_PBMASTER_VENDOR_ENTRY(F) \
   F(entryYear, 30, 2) \
   F(entryMonth, 32, 2) \
   F(entryDay, 34, 2) \
@@ -111,7 +110,14 @@ namespace cost {
   F(periodYear, 117, 2) \
   F(periodMonth, 119, 2) \
   F(incomeAccount, 121, 7) \
-  F(filler128, 128, 2) \
+  F(filler128, 128, 2)
+// clang-format on
+
+// Type "2", cost entry with a vendor reference.
+namespace cost {
+// clang-format off
+#define KORAL_REC_PBMASTER_COST(F) \
+  KORAL_REC_PBMASTER_VENDOR_ENTRY(F) \
   F(filler130, 130, 3) \
   F(filler133, 133, 30)
 // clang-format on
@@ -126,19 +132,7 @@ static_assert(within(costEstimate, bodyOffset, bodyEnd));
 namespace purchase {
 // clang-format off
 #define KORAL_REC_PBMASTER_PURCHASE(F) \
-  F(entryYear, 30, 2) \
-  F(entryMonth, 32, 2) \
-  F(entryDay, 34, 2) \
-  F(estimateRef, 36, 5) \
-  F(vendorNo, 41, 4) \
-  F(vendorInvoiceNo, 45, 10) \
-  F(description, 55, 50) \
-  F(amount, 105, 9) \
-  F(postingCode, 114, 3) \
-  F(periodYear, 117, 2) \
-  F(periodMonth, 119, 2) \
-  F(incomeAccount, 121, 7) \
-  F(filler128, 128, 2) \
+  KORAL_REC_PBMASTER_VENDOR_ENTRY(F) \
   F(discountPercent, 130, 5) \
   F(amount2, 135, 9) \
   F(postingCode2, 144, 3) \
