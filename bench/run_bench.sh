@@ -4,7 +4,8 @@
 # close), one step at a time through bench/step_timer, on one core. For each step: wall
 # and user seconds, peak resident set, and the ratio of its wall time to a plain cp of the
 # files it opens (the floor; the files each step opens come from an strace pass at a small
-# size). Prints one table per size, then runs engine_bench for the SQLite ratio.
+# size). Prints one table over every size, ending with engine_bench's ratios to SQLite
+# (rows "sqlite": the engine's operations per second over SQLite's), then its own output.
 # Usage: bench/run_bench.sh [BIN_DIR] [ENTRIES...]   (default build/bin 10000 100000 1000000)
 # Environment: BENCH_CPU (default 0; empty: no taskset), BENCH_KEEP=1 keeps the work
 # directory, BENCH_ENGINE=0 skips engine_bench, BENCH_TRACE=0 skips the floors, BENCH_OUT=DIR
@@ -131,8 +132,13 @@ for n in $sizes; do
   fi
   [ "${BENCH_KEEP:-0}" = 1 ] || rm -rf "$data"
 done
-if [ "${BENCH_ENGINE:-1}" != 0 ]; then
-  echo
+if [ "${BENCH_ENGINE:-1}" != 0 ]; then  # rows "engine": ops/s of the engine over SQLite's
   mkdir "$work/engine"
-  pin "$bin/engine_bench" --records "${BENCH_ENGINE_RECORDS:-1000000}" --dir "$work/engine"
+  records=${BENCH_ENGINE_RECORDS:-1000000}
+  pin "$bin/engine_bench" --records "$records" --dir "$work/engine" >"$work/engine.txt"
+  awk -v n="$records" '$NF ~ /^[0-9.]+$/ && NF >= 4 && $1 != "records" {
+    printf "%-9s %-9s %-9s %8s %8s %9s %8s %7.2f\n", n, "sqlite", $1, "-", "-", "-", "-", $NF }' \
+    "$work/engine.txt"
+  echo
+  cat "$work/engine.txt"
 fi

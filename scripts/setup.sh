@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 packages=(build-essential cmake pkg-config liblmdb-dev libncurses-dev googletest libgtest-dev
-          libcli11-dev libbenchmark-dev libsqlite3-dev)
+          libcli11-dev libbenchmark-dev libsqlite3-dev bc strace)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

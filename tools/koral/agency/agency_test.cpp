@@ -2,7 +2,12 @@
 // its file's record length, amounts in cents, and generated agencies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "common/invoiceformat.h"
+#include "records/pbgljrl.h"
+#include "records/pbmaster.h"
 #include "records/registry.h"
 #include "tools/koral/agency/generator.h"
 #include "tools/koral/agency/records.h"
@@ -62,6 +67,52 @@ TEST(AgencyGenerator, SizesFollowTheEntriesAndASeedGivesTheSameAgency) {
   }
   EXPECT_EQ(generatedAgency({500, 3}).files, generatedAgency({500, 3}).files);
   EXPECT_NE(generatedAgency({500, 3}).files, generatedAgency({500, 4}).files);
+}
+
+TEST(AgencyGenerator, EntriesOfEveryTypeAndStatusInTheirShares) {
+  namespace m = koral::rec::pbmaster;
+  Agency a = generatedAgency({25000, 11});
+  const auto& master = a.files["PBMASTER"];
+  auto is = [](const rec::Field& f, const char* value) {
+    return [&f, value](const std::string& e) { return rec::get(e, f) == value; };
+  };
+  auto both = [](std::function<bool(const std::string&)> x,
+                 std::function<bool(const std::string&)> y) {
+    return [x, y](const std::string& e) { return x(e) && y(e); };
+  };
+  struct Case {
+    const char* what;
+    std::function<bool(const std::string&)> match;
+    double low, high;  // per cent of the entries
+  } cases[] = {
+      {"time", is(m::recordType, "1"), 55, 75},
+      {"cost", is(m::recordType, "2"), 12, 30},
+      {"purchase", is(m::recordType, "3"), 8, 16},
+      {"retainer", is(m::recordType, "4"), 0.01, 1},
+      {"advance", is(m::recordType, "5"), 1, 4},
+      {"advance billed earlier", both(is(m::recordType, "5"), is(m::advance::advanceBilled, "Y")),
+       0.3, 2},
+      {"to bill", is(m::billingStatus, "B"), 75, 92},
+      {"held", is(m::billingStatus, "H"), 2, 6},
+      {"closed", is(m::billingStatus, "C"), 2, 6},
+      {"no charge", is(m::billingStatus, "N"), 2, 6},
+      {"estimate billed", both(is(m::quoteFlag, "Q"), is(m::billingStatus, "D")), 1, 4},
+      {"time estimate to bill", both(is(m::quoteFlag, "Q"), is(m::recordType, "1")), 0.5, 3},
+      {"actual against an estimate", is(m::billingStatus, "A"), 1, 4},
+      {"group heading", is(m::categoryCode, "200"), 1, 4},
+  };
+  for (const auto& c : cases) {
+    double share = 100.0 * std::count_if(master.begin(), master.end(), c.match) / master.size();
+    EXPECT_GE(share, c.low) << c.what;
+    EXPECT_LE(share, c.high) << c.what;
+  }
+  const auto& journal = a.files["PBGLJRL"];
+  namespace j = koral::rec::pbgljrl;
+  EXPECT_TRUE(std::any_of(journal.begin(), journal.end(), is(j::clientNo, "0000")));
+  EXPECT_TRUE(std::any_of(journal.begin(), journal.end(), [](const std::string& e) {
+    return rec::get(e, j::invoiceNo) == std::string(5, '\xff');
+  }));
+  EXPECT_FALSE(a.files["PBTIMADJ"].empty());
 }
 
 TEST(AgencyGenerator, BatchesDoNotChangeTheAgencyAndARefusalStops) {

@@ -100,8 +100,7 @@ void estimatePair(Generator& g, const Job& j, std::vector<std::string>& out) {
   q.description = "Photography estimate";
   out.push_back(costRecord(q));
   CostEntry a = costEntry(g, j, "220");
-  a.quote = "A";
-  a.status = "B";
+  a.status = "A";
   out.push_back(costRecord(a));
 }
 

@@ -60,8 +60,8 @@ std::string controlRecord(const Control& c);
 struct Entry {
   std::string client, job, category;
   int no = 0;
-  std::string status = "B";  // billingStatus
-  std::string quote;         // "Q" estimate, "A" actual against an estimate
+  std::string status = "B";  // billingStatus ("A": actual applied against an estimate)
+  std::string quote;         // "Q" estimate
   std::string date;          // yymmdd (types 1, 2, 3, 5)
   std::string description, amount;
 };
