@@ -1,8 +1,13 @@
-// The single-user read cache of a .DAT: direct-mapped blocks of consecutive records.
+// The single-user memory of a .DAT: the read cache (direct-mapped blocks of consecutive
+// records) and the held writes of a working copy.
 #include "runtime/engine_cache.h"
 
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstring>
 
 namespace koral::rt::engine {
@@ -48,6 +53,57 @@ void RecordCache::wrote(uint32_t recno, size_t length, const char* data) {
 
 void RecordCache::clear() {
   for (Block& b : blocks_) b.number = UINT64_MAX;
+}
+
+}  // namespace koral::rt::engine
+
+namespace koral::rt::engine {
+
+void HeldWrites::start(size_t length, size_t budget) {
+  length_ = length;
+  budget_ = budget;
+}
+
+const char* HeldWrites::find(uint32_t recno) const {
+  auto it = slots_.find(recno);
+  return it == slots_.end() ? nullptr : bytes_.data() + it->second;
+}
+
+void HeldWrites::write(uint32_t recno, const char* data) {
+  auto [it, added] = slots_.try_emplace(recno, bytes_.size());
+  if (added) bytes_.resize(bytes_.size() + length_);
+  std::memcpy(bytes_.data() + it->second, data, length_);
+  if (recno > highest_) highest_ = recno;
+}
+
+uint64_t HeldWrites::endBytes(uint64_t fileBytes) const {
+  if (slots_.empty()) return fileBytes;
+  return std::max<uint64_t>(fileBytes, uint64_t{highest_} * length_);
+}
+
+int HeldWrites::writeOut(int fd) {
+  std::vector<std::pair<uint32_t, size_t>> order(slots_.begin(), slots_.end());
+  std::sort(order.begin(), order.end());
+  std::vector<iovec> parts;
+  for (size_t i = 0; i < order.size();) {
+    // One run of consecutive records, at most IOV_MAX pieces per call.
+    parts.clear();
+    const uint32_t first = order[i].first;
+    size_t total = 0;
+    do {
+      parts.push_back(iovec{bytes_.data() + order[i].second, length_});
+      total += length_;
+      ++i;
+    } while (i < order.size() && order[i].first == order[i - 1].first + 1 &&
+             parts.size() < IOV_MAX);
+    const off_t offset = static_cast<off_t>(first - 1) * static_cast<off_t>(length_);
+    ssize_t done = pwritev(fd, parts.data(), static_cast<int>(parts.size()), offset);
+    if (done != static_cast<ssize_t>(total)) return done < 0 ? errno : EIO;
+  }
+  slots_.clear();
+  bytes_.clear();
+  highest_ = 0;
+  return 0;
 }
 
 }  // namespace koral::rt::engine

@@ -124,6 +124,7 @@ struct ModelCase {
   bool unique;
   OpenMode mode;
   int operations;
+  size_t heldBudget = 0;  // hold the writes (a working copy) within this many bytes
 };
 
 class EngineModel : public ::testing::TestWithParam<ModelCase> {};
@@ -135,10 +136,11 @@ TEST_P(EngineModel, MatchesTheModel) {
   std::string error;
   ASSERT_EQ(KeyedFile::create(dir.base("M"), encodeSpec(spec), error), kOk) << error;
   auto file = testing::openOrDie(dir.base("M"), c.mode);
+  if (c.heldBudget > 0) file->holdWrites(c.heldBudget);
   Model model(spec);
   std::mt19937 rng(1234);
   for (int i = 0; i < c.operations; ++i) {
-    const int op = static_cast<int>(rng() % 13), key = static_cast<int>(rng() % 2);
+    const int op = static_cast<int>(rng() % 14), key = static_cast<int>(rng() % 2);
     std::string src = randomRecord(rng), got, want, pos;
     int a = 0, b = 0;
     switch (op) {
@@ -180,7 +182,14 @@ TEST_P(EngineModel, MatchesTheModel) {
         a = file->getPrevious(key, got);
         b = model.next(key, false, want);
         break;
-      case 11: {
+      case 11:
+        if (rng() % 4 == 0) {  // now and then everything out to the disk
+          a = file->flush();
+          b = kOk;
+          break;
+        }
+        [[fallthrough]];
+      case 12: {
         uint32_t n = static_cast<uint32_t>(rng() % (model.slots() + 2));
         a = file->getDirect(testing::keyedPosition(n), got);
         b = model.direct(n, want);
@@ -204,6 +213,7 @@ TEST_P(EngineModel, MatchesTheModel) {
         file.reset();
         ASSERT_EQ(KeyedFile::check(dir.base("M"), error), kOk) << error;
         file = testing::openOrDie(dir.base("M"), c.mode);
+        if (c.heldBudget > 0) file->holdWrites(c.heldBudget);
         model.hasCurrent = false;
         model.position.clear();
       }
@@ -217,11 +227,15 @@ INSTANTIATE_TEST_SUITE_P(
     Modes, EngineModel,
     ::testing::Values(ModelCase{"unique single-user", true, OpenMode::kSingleUser, 6000},
                       ModelCase{"duplicates single-user", false, OpenMode::kSingleUser, 6000},
+                      ModelCase{"unique held", true, OpenMode::kSingleUser, 6000, 32 * 20},
+                      ModelCase{"duplicates held", false, OpenMode::kSingleUser, 6000, 32 * 20},
                       ModelCase{"unique shared", true, OpenMode::kShared, 2500},
                       ModelCase{"duplicates shared", false, OpenMode::kShared, 2500}),
     [](const auto& info) {
       return std::string(info.param.unique ? "Unique" : "Duplicates") +
-             (info.param.mode == OpenMode::kShared ? "Shared" : "SingleUser");
+             (info.param.mode == OpenMode::kShared ? "Shared"
+              : info.param.heldBudget > 0          ? "Held"
+                                                   : "SingleUser");
     });
 
 }  // namespace

@@ -334,6 +334,7 @@ void OpenPair::growMap() {
 }
 
 int OpenPair::rebuildInPlace(bool clean) {
+  if (writeOutHeld() != 0) return EIO;
   for (;;) {
     MDB_txn* txn = nullptr;
     int rc = beginTxn(true, txn);
@@ -357,8 +358,22 @@ int OpenPair::rebuildInPlace(bool clean) {
 int OpenPair::flush() {
   if (txn_ != nullptr && txnWrite_ && commitBatch() != 0) return kIoError;
   if (!writing_) return kOk;
+  if (writeOutHeld() != 0) return kIoError;
   if (fdatasync(datFd_) != 0 || mdb_env_sync(env_, 1) != 0) return kIoError;
   return kOk;
+}
+
+void OpenPair::holdWrites(size_t budget) {
+  if (mode_ == OpenMode::kSingleUser && !held_.active())
+    held_.start(static_cast<size_t>(spec_.recordLength), budget);
+}
+
+// Blocks read while writes were held may hold older bytes of those records: dropped.
+int OpenPair::writeOutHeld() {
+  if (held_.empty()) return 0;
+  int rc = held_.writeOut(datFd_);
+  cache_.clear();
+  return rc;
 }
 
 // The first write of a session: hold the writer lock and mark the index dirty.
@@ -408,11 +423,15 @@ uint64_t OpenPair::slotCount(MDB_txn* txn) const {
 
 uint64_t OpenPair::dataBytes() const {
   struct stat st;
-  return fstat(datFd_, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+  return held_.endBytes(fstat(datFd_, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0);
 }
 
 int OpenPair::readRaw(uint32_t recno, std::string& record) const {
   const size_t length = spec_.recordLength;
+  if (const char* held = held_.find(recno)) {
+    record.assign(held, length);
+    return kOk;
+  }
   if (mode_ == OpenMode::kSingleUser)
     return cache_.read(datFd_, recno, length, record) ? kOk : kIoError;
   record.resize(length);
@@ -437,9 +456,16 @@ int OpenPair::writeRecord(WriteStep& step, uint32_t recno, const char* data, boo
     lockRange(datFd_, F_WRLCK, offset, static_cast<off_t>(length), true);
     locked_.push_back(offset);
   }
-  if (writeFaultHere(datPath_.c_str()) ||
-      pwrite(datFd_, data, length, offset) != static_cast<ssize_t>(length)) {
-    if (append && ftruncate(datFd_, offset) != 0) step.dataWritten = true;
+  const bool fault = writeFaultHere(datPath_.c_str());
+  if (held_.active() && !fault) {
+    held_.write(recno, data);
+    step.dataWritten = true;
+    cache_.wrote(recno, length, data);
+    return held_.full() && writeOutHeld() != 0 ? int{kIoError} : int{kOk};
+  }
+  if (fault || pwrite(datFd_, data, length, offset) != static_cast<ssize_t>(length)) {
+    // A held append never reached the file, which may end before its slot.
+    if (append && !held_.active() && ftruncate(datFd_, offset) != 0) step.dataWritten = true;
     cache_.clear();
     return kIoError;
   }

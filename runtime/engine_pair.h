@@ -63,6 +63,10 @@ class OpenPair {
   int write(const WriteBody& body);
   // Commits pending work and makes it durable.
   int flush();
+  // Single-user mode only: the pair is a working copy that nothing reads until it is
+  // flushed, so record writes are held in memory and written out in record order (the
+  // dirty marker keeps a crash in between detectable).
+  void holdWrites(size_t budget);
 
   uint64_t slotCount(MDB_txn* txn) const;
   uint64_t dataBytes() const;
@@ -91,6 +95,7 @@ class OpenPair {
   int beginWriting();
   void endWriting();
   int rebuildInPlace(bool clean);
+  int writeOutHeld();
   void growMap();
   int recover(WriteStep& step, bool& retry);
   void releaseRecordLocks();
@@ -111,6 +116,7 @@ class OpenPair {
   bool writing_ = false;
   std::vector<off_t> locked_;  // record offsets locked by the running write step
   mutable RecordCache cache_;  // single-user: recent blocks of the .DAT
+  HeldWrites held_;            // single-user working copy: record writes not yet written
 };
 
 }  // namespace koral::rt::engine

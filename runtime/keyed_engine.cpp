@@ -322,4 +322,6 @@ int KeyedFile::getDirect(const std::string& position, std::string& record) {
 
 int KeyedFile::flush() { return impl_->pair->flush(); }
 
+void KeyedFile::holdWrites(size_t budget) { impl_->pair->holdWrites(budget); }
+
 }  // namespace koral::rt

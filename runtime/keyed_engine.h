@@ -96,6 +96,12 @@ class KeyedFile {
   int getDirect(const std::string& position, std::string& record);
   // Makes everything written so far durable (single-user mode batches writes).
   int flush();
+  // Single-user mode: the file is a working copy that nothing else reads before it is
+  // flushed; its record writes are held in memory (up to budget bytes) and written out
+  // in record order. A run killed before the flush leaves a pair whose index is rebuilt
+  // from its data at the next open, as after any interrupted write.
+  void holdWrites(size_t budget = kHeldWriteBudget);
+  static constexpr size_t kHeldWriteBudget = size_t{4} << 20;
 
  private:
   struct Impl;

@@ -33,7 +33,8 @@ State& state() {
 
 OpenFile* lookup(int handle) {
   auto& f = state().files;
-  if (handle <= 0 || static_cast<size_t>(handle) >= f.size() || !f[static_cast<size_t>(handle)].file)
+  if (handle <= 0 || static_cast<size_t>(handle) >= f.size() ||
+      !f[static_cast<size_t>(handle)].file)
     return nullptr;
   return &f[static_cast<size_t>(handle)];
 }
@@ -54,16 +55,23 @@ bool isFileFault(int status) {
          status == kBadCreateSpec;
 }
 
+// A close whose writes cannot be made durable is a file error (held writes of a working
+// copy reach the disk only here).
 void closeHandle(FileBlock& b) {
   OpenFile* of = lookup(b.fileHandle);
+  int status = kOk;
   if (of) {
-    of->file->flush();
+    status = of->file->flush();
     releaseChannel(of->channel);
     of->file.reset();
   }
   b.fileHandle = 0;
   b.fileChannel = 0;
-  b.fileStatus = 0;
+  b.fileStatus = status;
+  if (status != kOk) {
+    b.detail = basePath(of->name) + ": cannot write the file";
+    b.fileError = kFileErrorBase + status;
+  }
 }
 
 void openFile(FileBlock& b) {
@@ -79,6 +87,7 @@ void openFile(FileBlock& b) {
     if (isFileFault(b.fileStatus)) b.fileError = kFileErrorBase + b.fileStatus;
     return;
   }
+  if (b.holdWrites) file->holdWrites();
   int channel = 0, cs = 0;
   allocateChannel(channel, cs);
   if (cs != 0) {
@@ -148,18 +157,46 @@ void recordManager(FileBlock& b, std::string& record) {
   std::string got;
   bool read = true;
   switch (b.fileOp) {
-    case opInsert: s = f.insert(record); read = false; break;
-    case opUpdate: s = f.update(record); read = false; break;
-    case opDelete: s = f.remove(); read = false; break;
-    case opGetEqual: s = f.getEqual(k, record, got); break;
-    case opGetNext: s = f.getNext(k, got); break;
-    case opGetPrevious: s = f.getPrevious(k, got); break;
-    case opGetGreaterOrEqual: s = f.getGreaterOrEqual(k, record, got); break;
-    case opGetFirst: s = f.getFirst(k, got); break;
-    case opGetLast: s = f.getLast(k, got); break;
-    case opGetPosition: s = f.getPosition(b.keyBuffer); read = false; break;
-    case opGetDirect: s = f.getDirect(b.keyBuffer, got); break;
-    default: read = false; break;
+    case opInsert:
+      s = f.insert(record);
+      read = false;
+      break;
+    case opUpdate:
+      s = f.update(record);
+      read = false;
+      break;
+    case opDelete:
+      s = f.remove();
+      read = false;
+      break;
+    case opGetEqual:
+      s = f.getEqual(k, record, got);
+      break;
+    case opGetNext:
+      s = f.getNext(k, got);
+      break;
+    case opGetPrevious:
+      s = f.getPrevious(k, got);
+      break;
+    case opGetGreaterOrEqual:
+      s = f.getGreaterOrEqual(k, record, got);
+      break;
+    case opGetFirst:
+      s = f.getFirst(k, got);
+      break;
+    case opGetLast:
+      s = f.getLast(k, got);
+      break;
+    case opGetPosition:
+      s = f.getPosition(b.keyBuffer);
+      read = false;
+      break;
+    case opGetDirect:
+      s = f.getDirect(b.keyBuffer, got);
+      break;
+    default:
+      read = false;
+      break;
   }
   if (read && s == kOk) record = got;
   b.fileStatus = s;
