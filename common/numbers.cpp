@@ -40,14 +40,32 @@ double val(std::string_view text) {
   char c = next();
   if (c == '+' || c == '-') clean += c, ++i;
   bool any = false, point = false;
+  // The digits as a whole number and the count after the point, while they are exact.
+  uint64_t whole = 0;
+  int significant = 0, decimals = 0;
   for (c = next(); digit(c) || (c == '.' && !point); c = next()) {
     if (c == '.') point = true;
-    any = any || digit(c);
+    if (digit(c)) {
+      any = true;
+      whole = whole * 10 + static_cast<uint64_t>(c - '0');
+      if (whole != 0 && ++significant > 15) whole = UINT64_MAX / 16;  // too many: not exact
+      if (point) ++decimals;
+    }
     clean += c;
     ++i;
   }
   if (!any) return 0;
   c = next();
+  // Up to 15 digits and 22 decimals, whole and 10^decimals are exact doubles and their
+  // quotient is rounded once, to the same double strtod gives.
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const bool exponent = c == 'E' || c == 'e' || c == 'D' || c == 'd';
+  if (!exponent && significant <= 15 && decimals <= 22) {
+    double x = static_cast<double>(whole) / kPowers[decimals];
+    return clean[0] == '-' ? -x : x;
+  }
   if (c == 'E' || c == 'e' || c == 'D' || c == 'd') {
     ++i;
     std::string exponent = "e";

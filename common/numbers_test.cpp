@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+
 namespace koral {
 namespace {
 
@@ -18,6 +23,27 @@ TEST(Val, ReadsAsTheRunTimeDoes) {
       {"-12.30", -12.3}, {"00045", 45},
   };
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(val(c.text), c.want) << '"' << c.text << '"';
+}
+
+// Short decimal texts take a quicker way than strtod: the same double, bit for bit, for
+// texts around the edge of that way (15 and 16 digits, many decimals, zeros, signs).
+TEST(Val, QuickWayGivesTheDoubleStrtodGives) {
+  std::mt19937_64 rng(42);
+  for (int n = 0; n < 300000; ++n) {
+    std::string text(rng() % 3, ' ');
+    if (rng() % 3 == 0) text += "+-"[rng() % 2];
+    const int digits = 1 + static_cast<int>(rng() % 19);
+    const int point = static_cast<int>(rng() % (digits + 2));
+    for (int d = 0; d < digits; ++d) {
+      if (d == point) text += '.';
+      text += static_cast<char>('0' + (d == 0 && rng() % 4 == 0 ? 0 : rng() % 10));
+    }
+    std::string clean;
+    for (char c : text)
+      if (c != ' ') clean += c;
+    const double want = std::strtod(clean.c_str(), nullptr), got = val(text);
+    ASSERT_EQ(std::memcmp(&want, &got, sizeof got), 0) << '"' << text << '"';
+  }
 }
 
 TEST(NumberText, WritesShortestText) {

@@ -215,12 +215,15 @@ OpenPair::~OpenPair() {
   }
   if (writing_) endWriting();
   dropTxn();
+  closeCursors();
   if (env_ != nullptr) mdb_env_close(env_);
   if (datFd_ >= 0) ::close(datFd_);
 }
 
 int OpenPair::beginTxn(bool write, MDB_txn*& txn) {
   cache_.clear();  // a new transaction may see other processes' writes
+  ++serial_;
+  ++moves_;
   int rc = mdb_txn_begin(env_, nullptr, write ? 0 : MDB_RDONLY, &txn);
   if (rc == MDB_MAP_RESIZED) {
     mdb_env_set_mapsize(env_, 0);
@@ -258,7 +261,37 @@ int OpenPair::commitBatch() {
   return rc;
 }
 
-int OpenPair::read(const ReadBody& body) {
+MDB_cursor* OpenPair::cursor(MDB_txn* txn, MDB_dbi dbi) {
+  MDB_cursor* cursor = nullptr;
+  if (mode_ == OpenMode::kShared || txn != txn_) {
+    return mdb_cursor_open(txn, dbi, &cursor) == 0 ? cursor : nullptr;
+  }
+  if (dbi >= cursors_.size()) cursors_.resize(dbi + 1);
+  KeptCursor& kept = cursors_[dbi];
+  if (kept.cursor != nullptr && kept.serial == serial_) return kept.cursor;
+  // A read-only cursor outlives its transaction and is closed; LMDB freed a write one.
+  if (kept.cursor != nullptr && kept.readOnly) mdb_cursor_close(kept.cursor);
+  kept = KeptCursor{};
+  if (mdb_cursor_open(txn, dbi, &cursor) != 0) return nullptr;
+  kept = KeptCursor{cursor, serial_, !txnWrite_};
+  return cursor;
+}
+
+void OpenPair::release(MDB_cursor* cursor) {
+  for (const KeptCursor& kept : cursors_)
+    if (kept.cursor == cursor) return;
+  mdb_cursor_close(cursor);
+}
+
+void OpenPair::closeCursors() {
+  for (KeptCursor& kept : cursors_) {
+    if (kept.cursor != nullptr && kept.readOnly) mdb_cursor_close(kept.cursor);
+    kept = KeptCursor{};
+  }
+}
+
+int OpenPair::read(ReadBody body) {
+  ++moves_;
   for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
     MDB_txn* txn = nullptr;
     int rc = mode_ == OpenMode::kShared ? beginTxn(false, txn) : ensureTxn(false);
@@ -278,7 +311,8 @@ int OpenPair::read(const ReadBody& body) {
   return kIoError;
 }
 
-int OpenPair::write(const WriteBody& body) {
+int OpenPair::write(WriteBody body) {
+  ++moves_;
   if (beginWriting() != 0) return kIoError;
   const bool shared = mode_ == OpenMode::kShared;
   for (;;) {

@@ -24,6 +24,22 @@ namespace koral::rt::engine {
 // A read body returns this when a record changed under it: the read runs again.
 constexpr int kRetry = -1;
 
+// A callable borrowed for the length of one call (no copy, no allocation).
+template <typename Signature>
+class BodyRef;
+template <typename R, typename... Args>
+class BodyRef<R(Args...)> {
+ public:
+  template <typename F>
+  BodyRef(F& f)  // NOLINT: implicit, as a lambda is handed in
+      : object_(&f), call_([](void* o, Args... a) { return (*static_cast<F*>(o))(a...); }) {}
+  R operator()(Args... a) const { return call_(object_, a...); }
+
+ private:
+  void* object_;
+  R (*call_)(void*, Args...);
+};
+
 // What a write body did, for the owner of its transaction.
 struct WriteStep {
   MDB_txn* txn = nullptr;
@@ -34,8 +50,8 @@ struct WriteStep {
 
 class OpenPair {
  public:
-  using ReadBody = std::function<int(MDB_txn*)>;
-  using WriteBody = std::function<int(WriteStep&)>;
+  using ReadBody = BodyRef<int(MDB_txn*)>;
+  using WriteBody = BodyRef<int(WriteStep&)>;
 
   // The pair at base, opened (with crash recovery) unless this process has it open.
   // A null mode accepts any open pair and opens a new one shared, without recovery.
@@ -57,10 +73,26 @@ class OpenPair {
   int datFd() const { return datFd_; }
 
   // Runs body in a read transaction (again while it returns kRetry).
-  int read(const ReadBody& body);
+  int read(ReadBody body);
   // Runs body in a write transaction. A body does its checks first, then changes the
   // index, and writes the .DAT last.
-  int write(const WriteBody& body);
+  int write(WriteBody body);
+  template <typename F>
+  int read(F&& body) {
+    return read(ReadBody(body));
+  }
+  template <typename F>
+  int write(F&& body) {
+    return write(WriteBody(body));
+  }
+
+  // A cursor on dbi in txn, the transaction a body was given. Single-user mode keeps one
+  // per database for the life of its transaction; release() gives it back.
+  MDB_cursor* cursor(MDB_txn* txn, MDB_dbi dbi);
+  void release(MDB_cursor* cursor);
+  // Counts the reads and writes of the pair: a cursor left on an entry by a read is still
+  // there while this has not moved since (single-user mode).
+  uint64_t moves() const { return moves_; }
   // Commits pending work and makes it durable.
   int flush();
   // Single-user mode only: the pair is a working copy that nothing reads until it is
@@ -115,6 +147,15 @@ class OpenPair {
   int reads_ = 0;    // operations on the open read transaction
   bool writing_ = false;
   std::vector<off_t> locked_;  // record offsets locked by the running write step
+  struct KeptCursor {
+    MDB_cursor* cursor = nullptr;
+    uint64_t serial = 0;  // of the transaction it belongs to
+    bool readOnly = false;
+  };
+  std::vector<KeptCursor> cursors_;  // single-user: by database handle
+  void closeCursors();
+  uint64_t serial_ = 0;  // transactions begun
+  uint64_t moves_ = 0;
   mutable RecordCache cache_;  // single-user: recent blocks of the .DAT
   HeldWrites held_;            // single-user working copy: record writes not yet written
 };

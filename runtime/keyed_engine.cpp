@@ -20,6 +20,10 @@ struct KeyedFile::Impl {
   bool hasPosition = false;  // getNext and getPrevious have a place to start from
   uint32_t currentRecord = 0;
   std::string currentData;  // the current record, or the one just removed
+  // The read that made the record current left the pair's cursor of this key on its
+  // entry, and the pair has not moved since (single-user mode).
+  int keptKey = -1;
+  uint64_t keptMoves = 0;
 
   const FileSpec& spec() const { return pair->spec(); }
   bool validKey(int key) const { return key >= 0 && key < static_cast<int>(spec().keys.size()); }
@@ -56,16 +60,20 @@ struct KeyedFile::Impl {
     if (!validKey(key)) return kInvalidKeyNumber;
     uint32_t recno = 0;
     int status = pair->read([&](MDB_txn* txn) {
-      MDB_cursor* cursor = nullptr;
-      if (mdb_cursor_open(txn, pair->dbs().keys[key], &cursor) != 0) return int{kIoError};
+      MDB_cursor* cursor = pair->cursor(txn, pair->dbs().keys[key]);
+      if (cursor == nullptr) return int{kIoError};
       MDB_val entry{0, nullptr}, value;
       int rc = position(cursor, entry, value);
-      mdb_cursor_close(cursor);
+      pair->release(cursor);
       if (rc == MDB_NOTFOUND) return missing;
       if (rc != 0) return int{kIoError};
       return readEntry(key, entry, record, recno);
     });
-    if (status == kOk) makeCurrent(recno, record);
+    if (status == kOk) {
+      makeCurrent(recno, record);
+      keptKey = pair->mode() == OpenMode::kSingleUser ? key : -1;
+      keptMoves = pair->moves();
+    }
     checkInvariants();
     return status;
   }
@@ -104,8 +112,8 @@ bool KeyedFile::Impl::uniqueClash(MDB_txn* txn, const std::string& record, uint3
   engine::appendKeyBytes(spec().keys[0], record.data(), prefix);
   std::string target = prefix;
   engine::appendRecordNumber(0, target);
-  MDB_cursor* cursor = nullptr;
-  if (mdb_cursor_open(txn, pair->dbs().keys[0], &cursor) != 0) return true;
+  MDB_cursor* cursor = pair->cursor(txn, pair->dbs().keys[0]);
+  if (cursor == nullptr) return true;
   MDB_val entry, value;
   int rc = seek(cursor, target, entry, value);
   bool clash = rc == 0 && hasPrefix(entry, prefix) && engine::recordNumberOf(entry) != self;
@@ -113,7 +121,7 @@ bool KeyedFile::Impl::uniqueClash(MDB_txn* txn, const std::string& record, uint3
     rc = mdb_cursor_get(cursor, &entry, &value, MDB_NEXT);
     clash = rc == 0 && hasPrefix(entry, prefix);
   }
-  mdb_cursor_close(cursor);
+  pair->release(cursor);
   return clash;
 }
 
@@ -152,8 +160,8 @@ int KeyedFile::insert(const std::string& record) {
     if (f.uniqueClash(step.txn, record, 0)) return int{kDuplicateKey};
     OpenPair& p = *f.pair;
     uint64_t slots = p.slotCount(step.txn);
-    MDB_cursor* cursor = nullptr;
-    if (mdb_cursor_open(step.txn, p.dbs().freeSlots, &cursor) != 0) return int{kIoError};
+    MDB_cursor* cursor = p.cursor(step.txn, p.dbs().freeSlots);
+    if (cursor == nullptr) return int{kIoError};
     MDB_val entry, value;
     int rc = mdb_cursor_get(cursor, &entry, &value, MDB_FIRST);
     bool reuse = rc == 0;
@@ -162,7 +170,7 @@ int KeyedFile::insert(const std::string& record) {
       step.touched = true;
       step.mdbError = mdb_cursor_del(cursor, 0);
     }
-    mdb_cursor_close(cursor);
+    p.release(cursor);
     if (step.mdbError != 0 || (rc != 0 && rc != MDB_NOTFOUND)) return int{kIoError};
     std::string key;
     for (size_t k = 0; k < f.spec().keys.size(); ++k) {
@@ -273,8 +281,12 @@ int KeyedFile::getNext(int key, std::string& record) {
   Impl& f = *impl_;
   if (!f.validKey(key)) return kInvalidKeyNumber;
   if (!f.hasPosition) return kNoCurrentRecord;
-  const std::string from = f.positionKey(key);
+  // The read moves the pair once; any other move (a new transaction) drops the cursor.
+  const bool kept = f.hasCurrent && f.keptKey == key && f.keptMoves == f.pair->moves();
+  const uint64_t keptAt = f.keptMoves + 1;
   return f.cursorRead(key, kEndOfFile, record, [&](MDB_cursor* c, MDB_val& e, MDB_val& v) {
+    if (kept && f.pair->moves() == keptAt) return mdb_cursor_get(c, &e, &v, MDB_NEXT);
+    const std::string from = f.positionKey(key);
     std::string target = from;
     int rc = seek(c, target, e, v);
     if (rc == 0 && e.mv_size == from.size() &&
