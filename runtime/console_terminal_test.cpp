@@ -3,12 +3,12 @@
 #include <fcntl.h>
 #include <poll.h>
 
+#include <thread>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <thread>
 
 #include <chrono>
 #include <cstdlib>
