@@ -1,7 +1,8 @@
-// The single-user memory of a .DAT: the read cache (direct-mapped blocks of consecutive
-// records) and the held writes of a working copy.
+// The single-user memory of a .DAT: the read map and the held writes of a working copy.
 #include "runtime/engine_cache.h"
 
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -12,47 +13,63 @@
 
 namespace koral::rt::engine {
 
-bool RecordCache::read(int fd, uint32_t recno, size_t length, std::string& record) {
-  const uint64_t index = recno - 1;
-  const uint64_t number = index / kRecordsPerBlock;
-  const size_t slot = index % kRecordsPerBlock;
-  Block& b = blocks_[number % kBlocks];
-  const bool near =
-      last_ != 0 && recno + kRecordsPerBlock > last_ && recno < last_ + kRecordsPerBlock;
-  last_ = recno;
-  if ((b.number != number || slot >= b.records) && !near) {  // random access: this record only
-    record.resize(length);
-    off_t offset = static_cast<off_t>(index * length);
-    return pread(fd, record.data(), length, offset) == static_cast<ssize_t>(length);
+DataMap::~DataMap() {
+  if (base_ != nullptr) munmap(base_, mapped_);
+}
+
+// Maps at least end bytes of the file when it holds them; false when it does not.
+bool DataMap::cover(int fd, uint64_t end) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return false;
+  valid_ = static_cast<uint64_t>(st.st_size);
+  if (end > valid_) return false;
+  if (valid_ > mapped_) {
+    if (base_ != nullptr) munmap(base_, mapped_);
+    base_ = nullptr;
+    size_t size = size_t{64} << 20;
+    while (size < 2 * valid_) size *= 2;
+    void* at = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+    if (at == MAP_FAILED) return false;
+    base_ = static_cast<char*>(at);
+    mapped_ = size;
+    lastPage_ = UINT64_MAX;
+    read_.assign((size >> 12) / 64 + 1, 0);
+    pagesRead_ = 0;
   }
-  if (b.number != number || slot >= b.records) {
-    b.bytes.resize(length * kRecordsPerBlock);
-    off_t offset = static_cast<off_t>(number * kRecordsPerBlock * length);
-    ssize_t got = pread(fd, b.bytes.data(), b.bytes.size(), offset);
-    b.number = number;
-    b.records = got > 0 ? static_cast<size_t>(got) / length : 0;
-    if (slot >= b.records) return false;
-  }
-  record.assign(b.bytes, slot * length, length);
   return true;
 }
 
-void RecordCache::wrote(uint32_t recno, size_t length, const char* data) {
-  const uint64_t index = recno - 1;
-  const uint64_t number = index / kRecordsPerBlock;
-  const size_t slot = index % kRecordsPerBlock;
-  Block& b = blocks_[number % kBlocks];
-  if (b.number != number) return;
-  if (slot < b.records) {
-    std::memcpy(b.bytes.data() + slot * length, data, length);
-  } else if (slot == b.records) {  // appended just after the records held
-    std::memcpy(b.bytes.data() + slot * length, data, length);
-    ++b.records;
+bool DataMap::read(int fd, uint32_t recno, size_t length, std::string& record) {
+  const uint64_t offset = uint64_t{recno - 1} * length;
+  if (offset + length > valid_ && !cover(fd, offset + length)) {
+    if (base_ != nullptr) return false;  // beyond the file
+    record.resize(length);               // no map to be had: read it
+    return pread(fd, record.data(), length, static_cast<off_t>(offset)) ==
+           static_cast<ssize_t>(length);
   }
+  const uint64_t page = offset >> 12;
+  if (page != lastPage_) {
+    lastPage_ = page;
+    uint64_t& word = read_[page / 64];
+    const uint64_t bit = uint64_t{1} << (page % 64);
+    if ((word & bit) == 0) {
+      word |= bit;
+      if (++pagesRead_ >= kPageBudget) dropPages();
+    }
+  }
+  record.assign(base_ + offset, length);
+  return true;
 }
 
-void RecordCache::clear() {
-  for (Block& b : blocks_) b.number = UINT64_MAX;
+void DataMap::cut(uint64_t bytes) {
+  if (bytes < valid_) valid_ = bytes;
+}
+
+void DataMap::dropPages() {
+  if (base_ != nullptr) madvise(base_, mapped_, MADV_DONTNEED);
+  std::fill(read_.begin(), read_.end(), 0);
+  lastPage_ = UINT64_MAX;
+  pagesRead_ = 0;
 }
 
 }  // namespace koral::rt::engine

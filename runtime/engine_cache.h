@@ -1,15 +1,14 @@
-// Memory in front of a .DAT in single-user mode. RecordCache: a few blocks of consecutive
-// records, filled by one pread each and kept in step with every write the pair makes, so
-// that a pass in key order (mostly record order too) costs one system call per block
-// instead of one per record; a read far from the one before reads only its record. The
-// owner drops it whenever another process may have written. HeldWrites: the record writes
-// of a working copy, held in memory and written out in record order, consecutive records
-// in one call, when they fill their budget or the pair is flushed.
+// Memory in front of a .DAT in single-user mode. DataMap: the file mapped for reading, so
+// that a record read is a copy from the page cache instead of a system call; it sees
+// every write to the file at once (the page cache is one), and lets go of the pages it
+// has read a budget of pages, so that a pass over a large file does not grow the
+// process by the file's size. HeldWrites: the record writes of a working copy, held in
+// memory and written out in record order, consecutive records in one call, when they
+// fill their budget or the pair is flushed.
 #pragma once
 
 #include <sys/types.h>
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -17,24 +16,29 @@
 
 namespace koral::rt::engine {
 
-class RecordCache {
+class DataMap {
  public:
-  // Reads record recno (from 1) of length bytes through the cache; false on a short read.
+  DataMap() = default;
+  ~DataMap();
+  DataMap(const DataMap&) = delete;
+  DataMap& operator=(const DataMap&) = delete;
+  // Reads record recno (from 1) of length bytes; false when it lies beyond the file.
   bool read(int fd, uint32_t recno, size_t length, std::string& record);
-  // Keeps the cache in step with a successful write of one record.
-  void wrote(uint32_t recno, size_t length, const char* data);
-  void clear();
+  // The file was cut to bytes (so the map must not be read beyond them).
+  void cut(uint64_t bytes);
+  // The process lets go of the pages it read (they stay in the page cache); the map does
+  // so itself once it has read its budget of pages.
+  void dropPages();
 
  private:
-  static constexpr size_t kBlocks = 8;
-  static constexpr uint32_t kRecordsPerBlock = 128;
-  struct Block {
-    uint64_t number = UINT64_MAX;  // block number, or none
-    size_t records = 0;            // whole records held
-    std::string bytes;
-  };
-  std::array<Block, kBlocks> blocks_;
-  uint32_t last_ = 0;  // the record read before
+  bool cover(int fd, uint64_t end);
+  static constexpr size_t kPageBudget = 12288;  // pages read (48 MiB) before they are let go
+  char* base_ = nullptr;
+  size_t mapped_ = 0;   // bytes of address space mapped
+  uint64_t valid_ = 0;  // bytes of the file known to exist
+  uint64_t lastPage_ = UINT64_MAX;
+  std::vector<uint64_t> read_;  // a bit per page of the map: read since the last drop
+  size_t pagesRead_ = 0;
 };
 
 class HeldWrites {

@@ -2,9 +2,12 @@
 #include "runtime/engine_index.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "runtime/engine_spec.h"
@@ -63,6 +66,25 @@ void makeShareable(const std::string& path) {
   if (stat(path.c_str(), &st) == 0 && (st.st_mode & 060) != 060) {
     chmod(path.c_str(), (st.st_mode & 07777) | 060);
   }
+}
+
+void dropMappedPages(MDB_env* env) {
+  // LMDB does not tell where it mapped the file: the process's own map list does.
+  int fd = -1;
+  struct stat st {};
+  if (mdb_env_get_fd(env, &fd) != 0 || fstat(fd, &st) != 0) return;
+  std::FILE* maps = std::fopen("/proc/self/maps", "r");
+  if (maps == nullptr) return;
+  char line[512];
+  while (std::fgets(line, sizeof line, maps) != nullptr) {
+    unsigned long start = 0, end = 0, inode = 0;
+    unsigned major = 0, minor = 0;
+    if (std::sscanf(line, "%lx-%lx %*s %*s %x:%x %lu", &start, &end, &major, &minor, &inode) == 5 &&
+        inode == st.st_ino && makedev(major, minor) == st.st_dev) {
+      madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
+    }
+  }
+  std::fclose(maps);
 }
 
 size_t initialMapSize(uint64_t fileBytes) {

@@ -21,6 +21,9 @@ namespace {
 constexpr off_t kWriterRange = off_t{1} << 62;
 constexpr off_t kOpenRange = kWriterRange + 1;
 constexpr int kBatchOps = 100000;
+// A working copy commits more often, unsynced (its flush syncs), so that its dirty pages
+// and the index pages it reads stay few.
+constexpr int kHeldBatchOps = 10000;
 constexpr int kReadRefresh = 10000;
 constexpr int kReadAttempts = 1000;
 
@@ -221,7 +224,6 @@ OpenPair::~OpenPair() {
 }
 
 int OpenPair::beginTxn(bool write, MDB_txn*& txn) {
-  cache_.clear();  // a new transaction may see other processes' writes
   ++serial_;
   ++moves_;
   int rc = mdb_txn_begin(env_, nullptr, write ? 0 : MDB_RDONLY, &txn);
@@ -247,6 +249,9 @@ int OpenPair::ensureTxn(bool write) {
   if (txn_ != nullptr && (txnWrite_ || !write) && (txnWrite_ || reads_ < kReadRefresh)) return 0;
   dropTxn();
   reads_ = 0;
+  // Between transactions the process lets go of the index pages it read (they stay in
+  // the page cache), so that long runs do not grow by the size of their indexes.
+  dropMappedPages(env_);
   int rc = beginTxn(write, txn_);
   txnWrite_ = write && rc == 0;
   return rc;
@@ -330,7 +335,8 @@ int OpenPair::write(WriteBody body) {
         spoiled = step.mdbError != 0;
       } else if (shared) {
         mdb_txn_abort(txn);
-      } else if (status == kOk && ++pending_ >= kBatchOps && commitBatch() != 0) {
+      } else if (status == kOk && ++pending_ >= (held_.active() ? kHeldBatchOps : kBatchOps) &&
+                 commitBatch() != 0) {
         status = kIoError;
       }
     } else {
@@ -398,16 +404,14 @@ int OpenPair::flush() {
 }
 
 void OpenPair::holdWrites(size_t budget) {
-  if (mode_ == OpenMode::kSingleUser && !held_.active())
-    held_.start(static_cast<size_t>(spec_.recordLength), budget);
+  if (mode_ != OpenMode::kSingleUser || held_.active()) return;
+  held_.start(static_cast<size_t>(spec_.recordLength), budget);
+  mdb_env_set_flags(env_, MDB_NOSYNC, 1);
 }
 
-// Blocks read while writes were held may hold older bytes of those records: dropped.
 int OpenPair::writeOutHeld() {
   if (held_.empty()) return 0;
-  int rc = held_.writeOut(datFd_);
-  cache_.clear();
-  return rc;
+  return held_.writeOut(datFd_);
 }
 
 // The first write of a session: hold the writer lock and mark the index dirty.
@@ -467,7 +471,7 @@ int OpenPair::readRaw(uint32_t recno, std::string& record) const {
     return kOk;
   }
   if (mode_ == OpenMode::kSingleUser)
-    return cache_.read(datFd_, recno, length, record) ? kOk : kIoError;
+    return map_.read(datFd_, recno, length, record) ? kOk : kIoError;
   record.resize(length);
   off_t offset = static_cast<off_t>(recno - 1) * static_cast<off_t>(length);
   return pread(datFd_, record.data(), length, offset) == static_cast<ssize_t>(length) ? kOk
@@ -494,17 +498,17 @@ int OpenPair::writeRecord(WriteStep& step, uint32_t recno, const char* data, boo
   if (held_.active() && !fault) {
     held_.write(recno, data);
     step.dataWritten = true;
-    cache_.wrote(recno, length, data);
     return held_.full() && writeOutHeld() != 0 ? int{kIoError} : int{kOk};
   }
   if (fault || pwrite(datFd_, data, length, offset) != static_cast<ssize_t>(length)) {
     // A held append never reached the file, which may end before its slot.
-    if (append && !held_.active() && ftruncate(datFd_, offset) != 0) step.dataWritten = true;
-    cache_.clear();
+    if (append && !held_.active()) {
+      if (ftruncate(datFd_, offset) != 0) step.dataWritten = true;
+      map_.cut(static_cast<uint64_t>(offset));
+    }
     return kIoError;
   }
   step.dataWritten = true;
-  if (mode_ == OpenMode::kSingleUser) cache_.wrote(recno, length, data);
   return kOk;
 }
 

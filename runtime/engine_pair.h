@@ -156,7 +156,7 @@ class OpenPair {
   void closeCursors();
   uint64_t serial_ = 0;  // transactions begun
   uint64_t moves_ = 0;
-  mutable RecordCache cache_;  // single-user: recent blocks of the .DAT
+  mutable DataMap map_;        // single-user: the .DAT mapped for reading
   HeldWrites held_;            // single-user working copy: record writes not yet written
 };
 
