@@ -331,7 +331,7 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(o.updates), o.dir.c_str());
   std::printf(
       "engine: single-user mode; SQLite %s: WAL, synchronous=NORMAL, one transaction per "
-      "write phase, rowid table + unique index and WITHOUT ROWID table; LMDB %s alone\n",
+      "write phase, rowid table + unique index and WITHOUT ROWID table; %s alone\n",
       sqlite3_libversion(), MDB_VERSION_STRING);
   Timings e = runEngine(o);
   Timings r = runSqlite(o, false);
