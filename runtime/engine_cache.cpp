@@ -30,6 +30,9 @@ bool DataMap::cover(int fd, uint64_t end) {
     while (size < 2 * valid_) size *= 2;
     void* at = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
     if (at == MAP_FAILED) return false;
+    // Only the pages read come in: no read-ahead and no neighbours mapped around a
+    // fault, so that the pages counted are the pages resident.
+    madvise(at, size, MADV_RANDOM);
     base_ = static_cast<char*>(at);
     mapped_ = size;
     lastPage_ = UINT64_MAX;
