@@ -29,15 +29,14 @@ TEST(MonthEndStep, NormalSequence) {
     const char* options;
     const char* next;
   } cases[] = {
-      {"1", "E  YYY", "MONADVQT"}, {"2", "E  YYY", "MONEMPTM"},    {"3", "E  YYY", "MONACCTG"},
-      {"4", "E  YYY", "MONACCRL"}, {"5", "E  YYY", "MONLEDGR"},    {"6", "E  YYY", "MONCLOSE"},
-      {"1", "E  NNN", "MONADVQT"}, {"2", "E  NNN", "MONLEDGR"},    {"2", "E  NYN", "MONACCTG"},
-      {"2", "E  NNY", "MONACCRL"}, {"3", "E  YNY", "MONACCRL"},    {"4", "E  YYN", "MONLEDGR"},
+      {"1", "E  YYY", "MONADVQT"}, {"2", "E  YYY", "MONEMPTM"}, {"3", "E  YYY", "MONACCTG"},
+      {"4", "E  YYY", "MONACCRL"}, {"5", "E  YYY", "MONLEDGR"}, {"6", "E  YYY", "MONCLOSE"},
+      {"1", "E  NNN", "MONADVQT"}, {"2", "E  NNN", "MONLEDGR"}, {"2", "E  NYN", "MONACCTG"},
+      {"2", "E  NNY", "MONACCRL"}, {"3", "E  YNY", "MONACCRL"}, {"4", "E  YYN", "MONLEDGR"},
       {"2", "E  YNN", "MONEMPTM"}, {"MENU", "E  YYY", "MONCLOSE"}, {"", "", "MONCLOSE"},
       {"2", "E", "MONEMPTM"},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(next(c.step, c.options, false), c.next) << c.step << "/" << c.options;
+  for (const auto& c : cases) EXPECT_EQ(next(c.step, c.options, false), c.next) << c.step << "/" << c.options;
 }
 
 TEST(MonthEndStep, CombinedSequence) {
@@ -50,8 +49,7 @@ TEST(MonthEndStep, CombinedSequence) {
       {"6", "EYY", "MONCLOSE"}, {"1", "ENN", "MONLEDGR"}, {"1", "ENY", "MONACCRL"},
       {"4", "EYN", "MONLEDGR"}, {"2", "EYY", "MONLEDGR"}, {"3", "EYY", "MONLEDGR"},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(next(c.step, c.options, true), c.next) << c.step << "/" << c.options;
+  for (const auto& c : cases) EXPECT_EQ(next(c.step, c.options, true), c.next) << c.step << "/" << c.options;
 }
 
 // A cancelled step deletes the working files and returns to the menu (here a missing
