@@ -48,7 +48,7 @@ TEST(KoralMenu, ShowsTheMenuOnATerminalAndExits) {
   bool shown = readUntil(master, "Advance/Quote Billing Status", seen);
   EXPECT_TRUE(shown) << seen;
   EXPECT_NE(seen.find("Bill Clients and Print Invoices"), std::string::npos);
-  ASSERT_EQ(::write(master, "7", 1), 1);
+  ASSERT_EQ(::write(master, "8", 1), 1);  // Exit
   readUntil(master, "\x01never", seen);  // drain the terminal until the menu has gone
   int status = 0;
   pid_t done = ::waitpid(pid, &status, 0);  // bounded by the child's alarm
