@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "tools/koral/tool_test_support.h"
 
@@ -56,6 +57,51 @@ TEST(KoralMenu, ShowsTheMenuOnATerminalAndExits) {
   ASSERT_EQ(done, pid);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
       << "koral menu did not end after Exit: " << status;
+}
+
+// F1 explains the option under the cursor; option 7 reprints the last invoices through
+// the options program and the invoice printing, which says when there are none; the
+// menu comes back after each.
+TEST(KoralMenu, HelpAndReprintFromTheMenu) {
+  ScratchDir scratch;
+  std::string dir = scratch.file("data");
+  ASSERT_EQ(koral({"init", dir}).status, 0);
+  std::string tool = std::string(std::getenv("KORAL_BIN")) + "/koral";
+  winsize size{25, 80, 0, 0};
+  int master = -1;
+  pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
+  if (pid < 0) GTEST_SKIP() << "no pseudo-terminal";
+  if (pid == 0) {
+    ::setenv("TERM", "xterm", 1);
+    ::unsetenv("KORAL_KEYS");
+    ::alarm(60);
+    ::execl(tool.c_str(), "koral", "menu", dir.c_str(), static_cast<char*>(nullptr));
+    std::_Exit(127);
+  }
+  struct Step {
+    const char* keys;   // typed once the text before has appeared
+    const char* shows;  // what the screen shows next
+  } steps[] = {
+      {"", "7.  Reprint Invoices"},
+      {"\x1bOP", "Help: Bill Clients and Print Invoices"},  // F1 on an xterm
+      {"x", "Arrow keys or option number to choose"},
+      {"7", "There are no invoices to reprint."},
+      {"x", "Reprint Invoices"},
+  };
+  for (const Step& step : steps) {
+    std::string seen;
+    ssize_t length = static_cast<ssize_t>(std::strlen(step.keys));
+    ASSERT_EQ(::write(master, step.keys, static_cast<size_t>(length)), length);
+    ASSERT_TRUE(readUntil(master, step.shows, seen)) << step.shows << "\n" << seen;
+  }
+  ASSERT_EQ(::write(master, "8", 1), 1);  // Exit
+  std::string seen;
+  readUntil(master, "\x01never", seen);
+  int status = 0;
+  pid_t done = ::waitpid(pid, &status, 0);
+  ::close(master);
+  ASSERT_EQ(done, pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 }  // namespace
