@@ -188,7 +188,9 @@ std::string numbersOf(const std::vector<Invoice>& invoices) {
 // Why there is nothing to reprint (two lines), or nothing when the invoices may go.
 std::vector<std::string> nothingToReprint(const Program& p, const std::vector<Invoice>& invoices) {
   if (invoices.empty())
-    return {"There are no invoices to reprint.", "The last billing run made none."};
+    return {"There are no invoices to reprint.", fileExists(p.path("PBINVDET.DAT")) == 0
+                                                     ? "The last billing run made none."
+                                                     : "No billing run has made any yet."};
   for (const Invoice& inv : invoices)
     if (inv.preview)
       return {"There are no invoices to reprint: the last run was a print preview,",

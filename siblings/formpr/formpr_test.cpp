@@ -156,7 +156,7 @@ TEST_F(FormprRun, NothingToPrint) {
 TEST_F(FormprRun, ReprintFromTheMenu) {
   struct Case {
     const char* label;
-    const char* preview;  // the detail file's preview mark; empty: no invoices
+    const char* preview;  // the detail file's preview mark; empty: no invoices; null: no file
     const char* note;     // the control record's unprinted-invoices note
     bool workingCopy;     // the run's billing master copy still there (never made live)
     const char* keys;
@@ -216,12 +216,24 @@ TEST_F(FormprRun, ReprintFromTheMenu) {
        {"      There are no invoices to reprint: the last billing run did not finish,",
         "      so its invoices were never billed.  Bill the clients again."},
        false},
+      // Last: with the detail file removed the cases above could not load it.
+      {"never billed",
+       nullptr,
+       "",
+       false,
+       "x",
+       0,
+       {"      There are no invoices to reprint.", "      No billing run has made any yet."},
+       true},
   };
   for (const Case& c : cases) {
     s->load("PBCONTRL",
             std::string("lastBillingText,lastInvoiceYear,lastInvoiceMonth,lastInvoiceDay\n") +
                 c.note + ",24,03,31\n");
-    s->load("PBINVDET", *c.preview ? detail(c.preview) : std::string(kDetailHeader));
+    if (c.preview)
+      s->load("PBINVDET", *c.preview ? detail(c.preview) : std::string(kDetailHeader));
+    else
+      for (const char* part : {"PBINVDET.DAT", "PBINVDET.IDX"}) std::remove(s->file(part).c_str());
     std::remove(s->file("PRINTED").c_str());
     std::remove(s->file("PBMASTN.DAT").c_str());
     if (c.workingCopy) Scenario::write(s->file("PBMASTN.DAT"), "");

@@ -19,10 +19,10 @@ const std::vector<HelpPage>& pages() {
        "prints the billing exception report, makes the billed files live and prints the "
        "invoices.",
        "The options form: jobs to bill, invoice date, bill-through date and profit-posting "
-       "period. Enter or Esc at a warning (invoices not yet printed, approved jobs, dates). "
-       "The starting invoice number when none is set. Enter when billing is done. Whether "
-       "the invoices printed correctly: N prints them again.",
-       "Esc on the options form or at a warning returns to the menu and changes nothing. "
+       "period. The starting invoice number when none is set. Enter or Esc at a warning "
+       "(invoices not yet printed, approved jobs, dates). Enter when billing is done. "
+       "Whether the invoices printed correctly: N prints them again.",
+       "Esc on the options form or at a warning returns to the menu; nothing is billed. "
        "Once billing has started it runs to the end."},
       {"Print Preview Invoices",
        "Goes through a billing run on copies and prints the invoices marked as a preview. "
