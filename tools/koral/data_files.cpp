@@ -60,8 +60,8 @@ bool koidxDefinition(const std::string& prefix, const std::string& name, std::st
   }
   std::string key(rec::koidx::length, ' ');
   rec::set(key, rec::koidx::definedFileName, name);
-  if (name.size() > static_cast<size_t>(rec::koidx::definedFileName.width) ||
-      koidx->getEqual(0, key, record) != 0) {
+  bool fits = name.size() <= static_cast<size_t>(rec::koidx::definedFileName.width);
+  if (!fits || koidx->getEqual(0, key, record) != 0) {
     error = "KOIDX has no definition of " + name;
     return false;
   }

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "records/arctlgl.h"
+#include "records/csv.h"
 #include "tools/koral/tool_test_support.h"
 
 namespace koral::tool::test {
@@ -128,11 +129,17 @@ TEST_F(DataDir, BadInputStopsTheLoadAndKeepsNothing) {
       {"duplicate key in the load", {}, "clientNo\n0007\n0008\n0007\n", "line 4"},
       {"duplicate of a kept record", {}, "clientNo\n0009\n0001\n", "line 3"},
       {"duplicate after replace", {"--replace"}, "clientNo\n0003\n0003\n", "line 3"},
-      {"letters in a client number", {}, "clientNo,clientName\n0005,a\nAB,b\n",
+      {"letters in a client number",
+       {},
+       "clientNo,clientName\n0005,a\nAB,b\n",
        "line 3: field clientNo: \"AB\" is not a number"},
-      {"NUL in a name", {}, std::string("clientNo,clientName\n0099,Ab\0cd\n", 31),
+      {"NUL in a name",
+       {},
+       std::string("clientNo,clientName\n0099,Ab\0cd\n", 31),
        "line 2: field clientName: \"Ab\\x00cd\" holds a control character (code 0)"},
-      {"line end in a quoted name", {}, "clientNo,clientName\n0099,\"Ab\ncd\"\n0098,x\n",
+      {"line end in a quoted name",
+       {},
+       "clientNo,clientName\n0099,\"Ab\ncd\"\n0098,x\n",
        "line 2: field clientName: \"Ab\\x0Acd\" holds a control character (code 10)"},
   };
   for (const auto& c : cases) {
@@ -163,7 +170,10 @@ TEST_F(DataDir, CsvValuesAreWrittenInTheFormOfTheirFields) {
                    "15,7,100,1,42,B,24,2,29,1.5,12.5,-3\n");
   ASSERT_EQ(r.status, 0) << r.err;
   std::string record = dump("PBMASTER", true);
-  EXPECT_EQ(record.substr(0, 30), "001500071001" "00042" + std::string(11, ' ') + "B ");
+  EXPECT_EQ(record.substr(0, 30),
+            "001500071001"
+            "00042" +
+                std::string(11, ' ') + "B ");
   EXPECT_EQ(record.substr(30, 6), "240229");
   EXPECT_EQ(record.substr(89, 6), "1.50  ") << "hours left-justified as entered";
   EXPECT_EQ(record.substr(99, 9), "    -3.00");
@@ -216,8 +226,8 @@ TEST_F(DataDir, RawLinesStayByteExact) {
 
 TEST_F(DataDir, RelativeFilesAreNamedWithOrWithoutTheirExtension) {
   ASSERT_EQ(koral({"load", dir, "prpost"}, "clientNo,jobNo,postAmount\n1,2,5\n").status, 0);
-  const std::string record = "00010002" + std::string(7, ' ') + "        5.00" +
-                             std::string(19, ' ') + "\r\n";
+  const std::string record =
+      "00010002" + std::string(7, ' ') + "        5.00" + std::string(19, ' ') + "\r\n";
   EXPECT_EQ(readFile(dir + "/PRPOST.DAT"), record);
   EXPECT_EQ(dump("PRPOST", false), dump("PRPOST.DAT", false));
   EXPECT_EQ(dump("PRPOST", true), record.substr(0, 46) + "\n");
@@ -345,22 +355,9 @@ bool sameValue(const std::string& a, const std::string& b) {
 std::vector<std::vector<std::string>> csvRows(const std::string& csv) {
   std::vector<std::vector<std::string>> rows;
   std::istringstream in(csv);
-  for (std::string line; std::getline(in, line);) {
-    rows.emplace_back();
-    std::string value;
-    bool quoted = false;
-    for (char c : line) {
-      if (c == '"') {
-        quoted = !quoted;
-      } else if (c == ',' && !quoted) {
-        rows.back().push_back(value);
-        value.clear();
-      } else {
-        value += c;
-      }
-    }
-    rows.back().push_back(value);
-  }
+  rec::CsvReader reader(in);
+  for (std::vector<std::string> row; reader.next(row);) rows.push_back(row);
+  EXPECT_EQ(reader.error(), "");
   return rows;
 }
 
