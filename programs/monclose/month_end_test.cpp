@@ -191,7 +191,8 @@ TEST_F(MonthEndTest, MidMonthEntryNeverClosesTheMonth) {
             "chain: VORROPTS MONSTART MONISSUE MONADVQT MONEMPTM MONACCTG MONACCRL MONLEDGR "
             "MONCLOSE VORREIDX MONCLOSE KORMENU\n");
   EXPECT_EQ(column("PBCONTRL", "periodMonth") + column("PBCONTRL", "periodYear"), "03;1991;");
-  EXPECT_EQ(column("PBGLJRL", "reversalAmount"), "10.00;\"        0.00\";20.00;")
+  EXPECT_EQ(column("PBGLJRL", "reversalAmount"),
+            "\"       10.00\";\"        0.00\";\"       20.00\";")
       << "the mid-month close";
   EXPECT_EQ(readFile(data + "PBMASTER.DAT"), master);
 }
