@@ -1,5 +1,6 @@
 // The options form on the screen: defaults from the clock and the control record,
-// field editing, checks on Enter, and the chain on.
+// field editing, the notice of what the run acts on, F1 help, checks on Enter, and the
+// chain on.
 #include "siblings/vorropts/vorropts.h"
 
 #include <cstdio>
