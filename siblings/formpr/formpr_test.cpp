@@ -216,7 +216,6 @@ TEST_F(FormprRun, ReprintFromTheMenu) {
        {"      There are no invoices to reprint: the last billing run did not finish,",
         "      so its invoices were never billed.  Bill the clients again."},
        false},
-      // Last: with the detail file removed the cases above could not load it.
       {"never billed",
        nullptr,
        "",
