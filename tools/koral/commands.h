@@ -43,4 +43,11 @@ int menuCommand(const std::string& dir);
 // 1 the preview, 2 also the billing run, 3 also the month-end); -1 all of them.
 int demoCommand(const std::string& dir, int runs);
 
+struct PdfOptions {
+  std::string source;  // empty: standard input
+  std::string out;     // empty: standard output
+  std::string paper;   // empty: KORAL_PAPER, else letter
+};
+int pdfCommand(const PdfOptions& options);
+
 }  // namespace koral::tool

@@ -14,6 +14,7 @@
 
 #include "common/fileservices.h"
 #include "records/registry.h"
+#include "runtime/file_replace.h"
 
 namespace koral::tool {
 
@@ -65,25 +66,7 @@ bool readSource(const std::string& source, std::string& bytes, std::string& erro
 }
 
 bool writeWholeFile(const std::string& path, const std::string& bytes, std::string& error) {
-  std::string tmp = path + ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0664);
-  bool ok = fd >= 0;
-  size_t done = 0;
-  while (ok && done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0)
-      ok = false;
-    else
-      done += static_cast<size_t>(n);
-  }
-  if (ok && ::fsync(fd) != 0) ok = false;
-  if (fd >= 0 && ::close(fd) != 0) ok = false;
-  if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
-  if (!ok) {
-    ::unlink(tmp.c_str());
-    error = "cannot write " + path;
-  }
-  return ok;
+  return rt::replaceFileContents(path, bytes, error);
 }
 
 bool pathExists(const std::string& path) {

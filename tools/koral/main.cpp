@@ -1,5 +1,6 @@
 // The koral tool: data directories (init, load, dump, check, reindex), headless and
-// interactive runs of the programs (run, menu) and the demonstration (demo).
+// interactive runs of the programs (run, menu), the demonstration (demo) and print
+// streams as PDF (pdf).
 #include <CLI/CLI.hpp>
 
 #include "tools/koral/commands.h"
@@ -7,6 +8,7 @@
 namespace {
 
 using koral::tool::LoadOptions;
+using koral::tool::PdfOptions;
 using koral::tool::RunOptions;
 
 struct Args {
@@ -16,6 +18,7 @@ struct Args {
   int runs = -1;
   LoadOptions load;
   RunOptions run;
+  PdfOptions pdf;
 };
 
 void addRun(CLI::App& app, Args& a) {
@@ -79,6 +82,11 @@ int main(int argc, char** argv) {
   demo->add_option("--runs", a.runs,
                    "stop after this many runs (1 preview, 2 billing, 3 month-end)");
 
+  auto* pdf = app.add_subcommand("pdf", "a print stream as a PDF document");
+  pdf->add_option("SOURCE", a.pdf.source, "print stream (default standard input)");
+  pdf->add_option("--out", a.pdf.out, "PDF file to write (default standard output)");
+  pdf->add_option("--paper", a.pdf.paper, "a4 or letter (default KORAL_PAPER, else letter)");
+
   CLI11_PARSE(app, argc, argv);
   namespace t = koral::tool;
   if (*init) return t::initCommand(a.dir);
@@ -88,6 +96,7 @@ int main(int argc, char** argv) {
   if (*reindex) return t::reindexCommand(a.dir, a.file);
   if (*menu) return t::menuCommand(a.dir);
   if (*demo) return t::demoCommand(a.dir, a.runs);
+  if (*pdf) return t::pdfCommand(a.pdf);
   if (app.got_subcommand("run")) return t::runCommand(a.run);
   return 2;
 }
