@@ -1,7 +1,8 @@
 // The invoice print program: prints every invoice of the invoice detail file, one
 // invoice per invoice number, asks whether they printed correctly (a normal run only),
 // prints them again on "N", clears the control record's unprinted-invoice note on "Y",
-// and returns to the menu.
+// and returns to the menu. With KORAL_INVOICE_PDF set, each invoice printed is also
+// written as a PDF document of its own (invoice_pdf.h).
 #pragma once
 
 #include "common/program.h"
