@@ -50,4 +50,14 @@ struct PdfOptions {
 };
 int pdfCommand(const PdfOptions& options);
 
+struct ExportOptions {
+  std::string dir;
+  std::string what;            // "journal" or "invoices"
+  std::string format = "csv";  // journal: csv or hledger; invoices: csv
+  std::string period;          // "MM-YYYY": the journal lines of one period
+  bool working = false;        // the journal's month-end working copy PBGLJRLN
+  std::string out;             // empty: standard output
+};
+int exportCommand(const ExportOptions& options);
+
 }  // namespace koral::tool

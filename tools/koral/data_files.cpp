@@ -15,6 +15,7 @@
 #include "common/fileservices.h"
 #include "records/registry.h"
 #include "runtime/file_replace.h"
+#include "runtime/keyed_engine.h"
 
 namespace koral::tool {
 
@@ -60,6 +61,28 @@ bool readSource(const std::string& source, std::string& bytes, std::string& erro
   bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
   if (std::cin.bad()) {
     error = "cannot read standard input";
+    return false;
+  }
+  return true;
+}
+
+bool keyedRecords(const std::string& base, const DataFile& file, int key,
+                  std::vector<std::string>& records, std::string& error) {
+  int status = 0;
+  auto f = rt::KeyedFile::open(base, rt::OpenMode::kSingleUser, status, error);
+  if (!f) {
+    error = "cannot open " + file.name + " (status " + std::to_string(status) + "): " + error;
+    return false;
+  }
+  if (key < 0 || key >= f->keyCount()) {
+    error = file.name + " has no key " + std::to_string(key) + " (keys 0 to " +
+            std::to_string(f->keyCount() - 1) + ")";
+    return false;
+  }
+  std::string r;
+  for (status = f->getFirst(key, r); status == 0; status = f->getNext(key, r)) records.push_back(r);
+  if (status != rt::kEndOfFile) {
+    error = "reading " + file.name + " failed with status " + std::to_string(status);
     return false;
   }
   return true;

@@ -24,6 +24,11 @@ bool findDataFile(const std::string& name, DataFile& out, std::string& error);
 // The data directory with exactly one trailing '/'.
 std::string dirPrefix(const std::string& dir);
 
+// The records of a keyed file (base: its path without .DAT/.IDX) in the order of key;
+// false with a message when it cannot be opened or read, or has no such key.
+bool keyedRecords(const std::string& base, const DataFile& file, int key,
+                  std::vector<std::string>& records, std::string& error);
+
 // Whole-file helpers; false with a message on failure.
 bool readWholeFile(const std::string& path, std::string& bytes, std::string& error);
 bool readSource(const std::string& source, std::string& bytes, std::string& error);
