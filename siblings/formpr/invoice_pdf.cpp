@@ -35,8 +35,7 @@ InvoicePdfs InvoicePdfs::fromEnvironment() {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (!std::filesystem::is_directory(dir) || ::access(dir.c_str(), W_OK | X_OK) != 0)
-    raiseError(kFileAccessError,
-               "KORAL_INVOICE_PDF " + dir + " is not a directory invoices can be written to");
+    raiseError(kFileAccessError, "KORAL_INVOICE_PDF names no directory to write to: " + dir);
   if (dir.back() != '/') dir += '/';
   pdfs.directory_ = dir;
   return pdfs;
