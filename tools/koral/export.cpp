@@ -7,6 +7,7 @@
 #include "records/client.h"
 #include "records/glacctnn.h"
 #include "records/layout.h"
+#include "runtime/codepage437.h"
 #include "tools/koral/commands.h"
 #include "tools/koral/data_files.h"
 #include "tools/koral/export_formats.h"
@@ -29,14 +30,14 @@ bool readFile(const std::string& dir, const std::string& name, int key,
   return keyedRecords(base, file, key, records, error);
 }
 
-// Names from a master file; a directory without the file gives none.
+// Names from a master file, as UTF-8; a directory without the file gives none.
 bool readNames(const std::string& dir, const std::string& name, const rec::Field& number,
                const rec::Field& text, Names& names, std::string& error) {
   if (!pathExists(dirPrefix(dir) + name + ".DAT")) return true;
   std::vector<std::string> records;
   if (!readFile(dir, name, 0, records, error)) return false;
   for (const std::string& r : records) {
-    std::string value = rec::get(r, text);
+    std::string value = rt::cp437ToUtf8(rec::get(r, text));
     value.erase(value.find_last_not_of(' ') + 1);
     names[rec::get(r, number)] = value;
   }

@@ -92,21 +92,22 @@ const char* kindName(LineKind kind) {
   return "billing";
 }
 
-std::string recordName(size_t index, const journal::JournalLine& l) {
-  return "journal record " + std::to_string(index + 1) + " (account " + text(l.glAccount) +
-         ", client " + text(l.clientNo) + ", job " + text(l.jobNo) + ")";
+std::string lineName(const journal::JournalLine& l) {
+  return "the line of account " + text(l.glAccount) + ", client " + text(l.clientNo) + ", job " +
+         text(l.jobNo) + ", invoice " +
+         (journal::isAccrualMarker(l.invoiceNo) ? "ACCRUAL" : text(l.invoiceNo));
 }
 
-bool exportedLine(size_t index, const journal::JournalLine& l, const Names& accounts,
-                  ExportedLine& out, std::string& error) {
+bool exportedLine(const journal::JournalLine& l, const Names& accounts, ExportedLine& out,
+                  std::string& error) {
   std::string date;
   if (!isoDate(l.glYear, l.glMonth, "01", date) || date.empty()) {
-    error = recordName(index, l) + ": period \"" + l.glMonth + "-" + l.glYear + "\" is not a month";
+    error = lineName(l) + ": period \"" + l.glMonth + "-" + l.glYear + "\" is not a month";
     return false;
   }
   for (const std::string* amount : {&l.glAmount, &l.accrualAmount, &l.reversalAmount})
     if (!isDecimalText(*amount)) {
-      error = recordName(index, l) + ": amount \"" + *amount + "\" is not a decimal number";
+      error = lineName(l) + ": amount \"" + *amount + "\" is not a decimal number";
       return false;
     }
   journal::LineColumns c = journal::deriveColumns(l, journal::ReportSource::kLedger);
@@ -170,9 +171,9 @@ bool exportedJournal(const std::vector<std::string>& records, const Names& accou
                      const std::string& period, std::vector<ExportedLine>& lines,
                      std::string& error) {
   lines.clear();
-  for (size_t i = 0; i < records.size(); ++i) {
+  for (const std::string& record : records) {
     ExportedLine line;
-    if (!exportedLine(i, journal::journalLineOf(records[i]), accounts, line, error)) return false;
+    if (!exportedLine(journal::journalLineOf(record), accounts, line, error)) return false;
     if (period.empty() || line.period == period) lines.push_back(std::move(line));
   }
   std::stable_sort(lines.begin(), lines.end(),
@@ -227,10 +228,10 @@ std::string journalHledger(const std::vector<ExportedLine>& lines,
 bool invoicesCsv(const std::vector<std::string>& records, const Names& clients, std::string& csv,
                  std::string& error) {
   std::vector<std::pair<std::string, std::string>> rows;  // invoice number, row
-  for (size_t i = 0; i < records.size(); ++i) {
-    const std::string& r = records[i];
+  for (const std::string& r : records) {
     std::string invoice = text(rec::get(r, ar::invoiceNo));
-    std::string what = "charge record " + std::to_string(i + 1) + " (invoice " + invoice + ")";
+    std::string what =
+        "the charge of client " + text(rec::get(r, ar::clientNo)) + ", invoice " + invoice;
     std::string invoiceDate, discountDate;
     if (!isoDate(rec::get(r, ar::invoiceYear), rec::get(r, ar::invoiceMonth),
                  rec::get(r, ar::invoiceDay), invoiceDate) ||

@@ -10,7 +10,7 @@
 
 namespace koral::tool {
 
-// Account number -> account name, or client number -> client name (as stored).
+// Account number -> account name, or client number -> client name (UTF-8, trimmed).
 using Names = std::map<std::string, std::string>;
 
 // One journal record as exported: the journal-line rules of the reports decide its kind
