@@ -92,6 +92,14 @@ bool writeWholeFile(const std::string& path, const std::string& bytes, std::stri
   return rt::replaceFileContents(path, bytes, error);
 }
 
+bool writeOutput(const std::string& path, const std::string& bytes, std::string& error) {
+  if (!path.empty()) return writeWholeFile(path, bytes, error);
+  std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::cout.flush();
+  if (!std::cout) error = "cannot write to standard output";
+  return static_cast<bool>(std::cout);
+}
+
 bool pathExists(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0;

@@ -35,6 +35,9 @@ bool readSource(const std::string& source, std::string& bytes, std::string& erro
 // Writes to a temporary name beside path and renames it into place.
 bool writeWholeFile(const std::string& path, const std::string& bytes, std::string& error);
 bool pathExists(const std::string& path);
+// A command's whole output: to path through writeWholeFile, or to standard output when
+// path is empty.
+bool writeOutput(const std::string& path, const std::string& bytes, std::string& error);
 
 // The lines of a text: LF or CR LF ends; a last line without an end counts.
 std::vector<std::string> splitLines(const std::string& text);

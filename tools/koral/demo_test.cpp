@@ -50,19 +50,6 @@ const std::map<std::string, std::pair<std::string, long long>> kInvoices = {
     {"01012", {"0009", 40000}}};
 constexpr long long kTotalBilled = 891440;
 
-long long cents(const std::string& text) {
-  std::string t;
-  for (char c : text)
-    if (c != ' ') t += c;
-  if (t.empty()) return 0;
-  bool negative = t[0] == '-';
-  if (negative) t.erase(0, 1);
-  size_t point = t.find('.');
-  long long v = std::stoll(t.substr(0, point)) * 100;
-  if (point != std::string::npos) v += std::stoll((t.substr(point + 1) + "00").substr(0, 2));
-  return negative ? -v : v;
-}
-
 std::vector<std::string> rawRecords(const std::string& dir, const std::string& file) {
   Result d = koral({"dump", dir, file, "--raw"});
   EXPECT_EQ(d.status, 0) << d.err;

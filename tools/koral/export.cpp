@@ -2,8 +2,6 @@
 // PBGLJRLN) as CSV or as an hledger journal, and the receivable charges (ARCHARG) as CSV,
 // for other accounting tools. Arguments are checked and the whole output built before
 // anything is written; --out is written through a temporary beside it.
-#include <iostream>
-
 #include "records/client.h"
 #include "records/glacctnn.h"
 #include "records/layout.h"
@@ -125,17 +123,8 @@ int exportCommand(const ExportOptions& options) {
     complain("export: " + error);
     return 1;
   }
-  if (!options.out.empty()) {
-    if (!writeWholeFile(options.out, out, error)) {
-      complain("export: " + error);
-      return 1;
-    }
-    return 0;
-  }
-  std::cout << out;
-  std::cout.flush();
-  if (!std::cout) {
-    complain("export: cannot write to standard output");
+  if (!writeOutput(options.out, out, error)) {
+    complain("export: " + error);
     return 1;
   }
   return 0;

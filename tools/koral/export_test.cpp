@@ -22,19 +22,6 @@ namespace {
 namespace kit = koral::journal::testkit;
 namespace rj = koral::rec::pbgljrl;
 
-long long cents(std::string text) {
-  std::string t;
-  for (char c : text)
-    if (c != ' ' && c != ',') t += c;
-  if (t.empty()) return 0;
-  bool negative = t[0] == '-';
-  if (negative) t.erase(0, 1);
-  size_t point = t.find('.');
-  long long v = std::stoll(t.substr(0, point)) * 100;
-  if (point != std::string::npos) v += std::stoll((t.substr(point + 1) + "00").substr(0, 2));
-  return negative ? -v : v;
-}
-
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> out;
   std::istringstream in(text);

@@ -2,8 +2,6 @@
 // print jobs to it) as a PDF document, written to --out or to standard output.
 #include <unistd.h>
 
-#include <iostream>
-
 #include "runtime/pdf/print_pdf.h"
 #include "tools/koral/commands.h"
 #include "tools/koral/data_files.h"
@@ -40,22 +38,10 @@ int pdfCommand(const PdfOptions& options) {
     return 1;
   }
   settings.title = sourceTitle(options.source);
-  if (!options.out.empty()) {
-    if (!pdf::writeStreamPdf(stream, options.out, settings, error)) {
-      complain("pdf: " + error);
-      return 1;
-    }
-    return 0;
-  }
   std::string document;
-  if (!pdf::streamToPdf(stream, settings, document, error)) {
+  if (!pdf::streamToPdf(stream, settings, document, error) ||
+      !writeOutput(options.out, document, error)) {
     complain("pdf: " + error);
-    return 1;
-  }
-  std::cout.write(document.data(), static_cast<std::streamsize>(document.size()));
-  std::cout.flush();
-  if (!std::cout) {
-    complain("pdf: cannot write the PDF to standard output");
     return 1;
   }
   return 0;
