@@ -304,7 +304,7 @@ TEST_F(SmallJournal, BadArgumentsAndRecordsWriteNothing) {
                                "invoice 10003: period \"13-89\" is not a month"),
             std::string::npos)
       << badPeriod.err;
-  load("ARCHARG", "chargeType,clientNo,invoiceNo,chargeAmount\nC,0003,10001,12x\n");
+  load("ARCHARG", "C000310001" + kit::blanks(10) + kit::right("12x", 11) + "\n", true, true);
   Result badAmount = koral({"export", data, "invoices", "--out", none});
   EXPECT_NE(badAmount.err.find("ARCHARG: the charge of client 0003, invoice 10001: an amount"),
             std::string::npos)
