@@ -17,6 +17,7 @@
 #include "records/pbinvdet.h"
 #include "runtime/printer_device.h"
 #include "runtime/rtm.h"
+#include "siblings/formpr/invoice_pdf.h"
 #include "siblings/formpr/invoice_text.h"
 
 namespace koral::formpr {
@@ -148,14 +149,20 @@ std::vector<Invoice> readInvoices(const Program& p) {
 
 void printInvoices(const Program& p, const std::vector<Invoice>& invoices) {
   showCentredNotice("Printing invoices");
+  InvoicePdfs pdfs = InvoicePdfs::fromEnvironment();
   auto printer = rt::PrinterDevice::openPrinter(p.cb.dataPath);
   bool firstPage = true;
-  for (const Invoice& inv : invoices)
+  for (const Invoice& inv : invoices) {
+    std::string printed;  // the invoice's bytes of the stream, for its PDF
+    if (pdfs.wanted()) printer->copyTo(&printed);
     for (const auto& page : invoicePages(inv)) {
       if (!firstPage) printer->print(p.cb.printerFormFeed);
       firstPage = false;
       for (const std::string& text : page) printer->printLine(text);
     }
+    printer->copyTo(nullptr);
+    pdfs.write(inv.number, inv.preview, printed);
+  }
   printer->close();
 }
 
