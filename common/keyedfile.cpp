@@ -10,24 +10,15 @@ namespace koral {
 bool guardOpen(Guard guard) {
   const CommonBlock& b = program().cb;
   switch (guard) {
-    case Guard::kNone:
-      return true;
-    case Guard::kPb:
-      return b.pbInstalled != 0;
-    case Guard::kPbControl:
-      return b.pbInstalled != 0 || b.envCode(161) == '1';
-    case Guard::kGl:
-      return b.glInstalled != 0;
-    case Guard::kGlPb:
-      return b.glInstalled != 0 && b.pbInstalled != 0;
-    case Guard::kProfitPost:
-      return b.profitPostInstalled != 0;
-    case Guard::kAr:
-      return b.arInstalled != 0;
-    case Guard::kAp:
-      return b.apInstalled != 0;
-    case Guard::kTime:
-      return b.timeInstalled != 0;
+    case Guard::kNone: return true;
+    case Guard::kPb: return b.pbInstalled != 0;
+    case Guard::kPbControl: return b.pbInstalled != 0 || b.envCode(161) == '1';
+    case Guard::kGl: return b.glInstalled != 0;
+    case Guard::kGlPb: return b.glInstalled != 0 && b.pbInstalled != 0;
+    case Guard::kProfitPost: return b.profitPostInstalled != 0;
+    case Guard::kAr: return b.arInstalled != 0;
+    case Guard::kAp: return b.apInstalled != 0;
+    case Guard::kTime: return b.timeInstalled != 0;
   }
   return true;
 }
@@ -64,10 +55,8 @@ int KeyedFileRoutine::op(int fileOp, int keyNumber) {
   if (b.fileError != 0) {
     ErrorNumber e{b.fileError, b.detail};
     if (!p.resumeAfterFileError) throw e;
-    if (p.trapLevel > 1)
-      secondLevelTrap();
-    else
-      reportError(e);
+    if (p.trapLevel > 1) secondLevelTrap();
+    else reportError(e);
     p.trapLevel = 2;
     return b.fileStatus == 0 ? 1 : b.fileStatus;
   }

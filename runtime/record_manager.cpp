@@ -33,8 +33,7 @@ State& state() {
 
 OpenFile* lookup(int handle) {
   auto& f = state().files;
-  if (handle <= 0 || static_cast<size_t>(handle) >= f.size() ||
-      !f[static_cast<size_t>(handle)].file)
+  if (handle <= 0 || static_cast<size_t>(handle) >= f.size() || !f[static_cast<size_t>(handle)].file)
     return nullptr;
   return &f[static_cast<size_t>(handle)];
 }
@@ -157,46 +156,18 @@ void recordManager(FileBlock& b, std::string& record) {
   std::string got;
   bool read = true;
   switch (b.fileOp) {
-    case opInsert:
-      s = f.insert(record);
-      read = false;
-      break;
-    case opUpdate:
-      s = f.update(record);
-      read = false;
-      break;
-    case opDelete:
-      s = f.remove();
-      read = false;
-      break;
-    case opGetEqual:
-      s = f.getEqual(k, record, got);
-      break;
-    case opGetNext:
-      s = f.getNext(k, got);
-      break;
-    case opGetPrevious:
-      s = f.getPrevious(k, got);
-      break;
-    case opGetGreaterOrEqual:
-      s = f.getGreaterOrEqual(k, record, got);
-      break;
-    case opGetFirst:
-      s = f.getFirst(k, got);
-      break;
-    case opGetLast:
-      s = f.getLast(k, got);
-      break;
-    case opGetPosition:
-      s = f.getPosition(b.keyBuffer);
-      read = false;
-      break;
-    case opGetDirect:
-      s = f.getDirect(b.keyBuffer, got);
-      break;
-    default:
-      read = false;
-      break;
+    case opInsert: s = f.insert(record); read = false; break;
+    case opUpdate: s = f.update(record); read = false; break;
+    case opDelete: s = f.remove(); read = false; break;
+    case opGetEqual: s = f.getEqual(k, record, got); break;
+    case opGetNext: s = f.getNext(k, got); break;
+    case opGetPrevious: s = f.getPrevious(k, got); break;
+    case opGetGreaterOrEqual: s = f.getGreaterOrEqual(k, record, got); break;
+    case opGetFirst: s = f.getFirst(k, got); break;
+    case opGetLast: s = f.getLast(k, got); break;
+    case opGetPosition: s = f.getPosition(b.keyBuffer); read = false; break;
+    case opGetDirect: s = f.getDirect(b.keyBuffer, got); break;
+    default: read = false; break;
   }
   if (read && s == kOk) record = got;
   b.fileStatus = s;
