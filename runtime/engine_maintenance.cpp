@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "runtime/engine_damage.h"
 #include "runtime/engine_index.h"
 #include "runtime/engine_pair.h"
 #include "runtime/engine_spec.h"
@@ -109,7 +110,7 @@ int checkSlots(OpenPair& pair, MDB_txn* txn, uint64_t slots, std::string& error)
       k = MDB_val{key.size(), key.data()};
       if (mdb_get(txn, dbs.freeSlots, &k, &v) != 0) {
         error = pair.idxPath() + ": free " + slotText(n) + " is not in the free list";
-        return kIoError;
+        return kDamaged;
       }
       continue;
     }
@@ -119,19 +120,19 @@ int checkSlots(OpenPair& pair, MDB_txn* txn, uint64_t slots, std::string& error)
       k = MDB_val{key.size(), key.data()};
       if (mdb_get(txn, dbs.keys[i], &k, &v) != 0) {
         error = pair.idxPath() + ": " + slotText(n) + " is missing under key " + std::to_string(i);
-        return kIoError;
+        return kDamaged;
       }
     }
   }
   for (size_t i = 0; i < spec.keys.size(); ++i) {
     if (engine::entryCount(txn, dbs.keys[i]) != used) {
       error = pair.idxPath() + ": key " + std::to_string(i) + " holds entries for no record";
-      return kIoError;
+      return kDamaged;
     }
   }
   if (engine::entryCount(txn, dbs.freeSlots) != slots - used) {
     error = pair.idxPath() + ": the free list names slots that are not free";
-    return kIoError;
+    return kDamaged;
   }
   return kOk;
 }
@@ -203,8 +204,8 @@ int KeyedFile::rebuildIndex(const std::string& base, const CreateSpec* given, st
 
 int KeyedFile::check(const std::string& base, std::string& error) {
   int status = kOk;
-  // Opened as any program opens it: an index a crash left behind its data is rebuilt
-  // first (that is no mismatch), so what remains to be found is real damage.
+  // Opened as any program opens it: an index an interrupted write left behind its data is
+  // rebuilt first (that is no mismatch); damage the open sees is refused there.
   const OpenMode mode = OpenMode::kShared;
   auto pair = OpenPair::acquire(base, &mode, status, error);
   if (!pair) return status;
@@ -219,10 +220,9 @@ int KeyedFile::check(const std::string& base, std::string& error) {
     return kBadRecordLength;
   }
   return pair->read([&](MDB_txn* txn) {
-    if (pair->slotCount(txn) != bytes / length) {
-      error = pair->idxPath() + ": indexes " + std::to_string(pair->slotCount(txn)) +
-              " slots, the data holds " + std::to_string(bytes / length);
-      return int{kIoError};
+    if (std::string damage = engine::slotCountDamage(*pair, txn, bytes / length); !damage.empty()) {
+      error = damage;
+      return int{kDamaged};
     }
     return checkSlots(*pair, txn, bytes / length, error);
   });
@@ -242,6 +242,8 @@ int KeyedFile::copyPair(const std::string& from, const std::string& to, std::str
     error = pair->datPath() + ": size is not a multiple of the record length";
     return kBadRecordLength;
   }
+  // A copy indexed from the data would drop records its source's index still lists.
+  if (int damaged = pair->findDamage(error); damaged != kOk) return damaged;
   const std::string datTemp = tempName(to + ".DAT"), idxTemp = tempName(to + ".IDX");
   status = writeDataFile(datTemp, pair->datFd(), bytes, error);
   if (status != kOk) return status;

@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 
+#include "runtime/engine_damage.h"
 #include "runtime/engine_spec.h"
 #include "runtime/write_fault.h"
 
@@ -176,7 +177,8 @@ int OpenPair::openChecked(bool recover, std::string& error) {
   return recover ? recoverAtOpen(error) : kOk;
 }
 
-// With no writer alive, an index left dirty or out of step with the data is rebuilt.
+// With no writer alive, an index an interrupted write left dirty is rebuilt; a clean
+// index that lists other slots than the data holds is damage, refused and left alone.
 int OpenPair::recoverAtOpen(std::string& error) {
   lockRange(datFd_, F_WRLCK, kOpenRange, 1, true);
   int status = kOk;
@@ -189,12 +191,16 @@ int OpenPair::recoverAtOpen(std::string& error) {
     } else {
       MDB_txn* txn = nullptr;
       bool stale = true;
+      std::string damage;
       if (beginTxn(false, txn) == 0) {
-        stale = forceRebuild_ || readDirty(txn, dbs_.meta) ||
-                slotCount(txn) != bytes / spec_.recordLength;
+        stale = forceRebuild_ || readDirty(txn, dbs_.meta);
+        if (!stale) damage = slotCountDamage(*this, txn, bytes / spec_.recordLength);
         mdb_txn_abort(txn);
       }
-      if (stale && rebuildInPlace(true) != 0) {
+      if (!damage.empty()) {
+        error = damage;
+        status = kDamaged;
+      } else if (stale && rebuildInPlace(true) != 0) {
         // A short index whose missing pages were in use cannot be rebuilt where it is.
         error = forceRebuild_ ? idxPath_ + " is not an index file (truncated)"
                               : idxPath_ + ": cannot rebuild the index";
@@ -202,6 +208,33 @@ int OpenPair::recoverAtOpen(std::string& error) {
       }
     }
     unlockRange(datFd_, kWriterRange, 1);
+  }
+  unlockRange(datFd_, kOpenRange, 1);
+  return status;
+}
+
+int OpenPair::findDamage(std::string& error) {
+  lockRange(datFd_, F_WRLCK, kOpenRange, 1, true);
+  int status = kOk;
+  // A writer session of this process holds the range shared: the exclusive lock converts
+  // it (no other process writes then), and it goes back to shared afterwards.
+  if (lockRange(datFd_, F_WRLCK, kWriterRange, 1, false)) {
+    MDB_txn* txn = nullptr;
+    std::string damage;
+    if (beginTxn(false, txn) == 0) {
+      if (writing_ || !readDirty(txn, dbs_.meta))
+        damage = freeSlotDamage(*this, txn, dataBytes() / spec_.recordLength);
+      mdb_txn_abort(txn);
+    }
+    if (!damage.empty()) {
+      error = damage;
+      status = kDamaged;
+    }
+    if (writing_) {
+      lockRange(datFd_, F_RDLCK, kWriterRange, 1, true);
+    } else {
+      unlockRange(datFd_, kWriterRange, 1);
+    }
   }
   unlockRange(datFd_, kOpenRange, 1);
   return status;

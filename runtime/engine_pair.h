@@ -63,6 +63,11 @@ class OpenPair {
   int write(const WriteBody& body);
   // Commits pending work and makes it durable.
   int flush();
+  // For a copy, after a flush: kDamaged with the damage in error when, no other process
+  // writing, the index is clean (or this process's own) and disagrees with the data on
+  // which slots exist or are free. An index another process's interrupted write left
+  // dirty is no damage: the data is the truth. Reads the whole .DAT.
+  int findDamage(std::string& error);
 
   uint64_t slotCount(MDB_txn* txn) const;
   uint64_t dataBytes() const;

@@ -19,7 +19,9 @@ struct KeyedFile::Impl {
   bool hasCurrent = false;   // a record is current (update, remove, getPosition)
   bool hasPosition = false;  // getNext and getPrevious have a place to start from
   uint32_t currentRecord = 0;
-  std::string currentData;  // the current record, or the one just removed
+  std::string currentData;       // the current record, or the one just removed
+  std::string error;             // the text behind the last file fault
+  mutable std::string mismatch;  // why the last entry read did not match its record
 
   const FileSpec& spec() const { return pair->spec(); }
   bool validKey(int key) const { return key >= 0 && key < static_cast<int>(spec().keys.size()); }
@@ -36,18 +38,29 @@ struct KeyedFile::Impl {
     assert(!hasPosition || (currentRecord > 0 && sized(currentData)));
   }
 
-  // Reads the record an index entry of key names; kRetry when it changed meanwhile.
+  // Reads the record an index entry of key names; kRetry when it changed meanwhile (a
+  // mismatch that stays is damage: see mismatch).
   int readEntry(int key, const MDB_val& entry, std::string& record, uint32_t& recno) const {
     recno = engine::recordNumberOf(entry);
-    if (pair->readRecord(recno, record) != kOk) return kRetry();
-    if (engine::isFreeSlot(record.data(), record.size())) return kRetry();
+    if (pair->readRecord(recno, record) != kOk) {
+      const uint64_t end = uint64_t{recno} * static_cast<uint64_t>(spec().recordLength);
+      return end > pair->dataBytes() ? retry(key, recno, "lies beyond the end of the data file")
+                                     : kRetry();
+    }
+    if (engine::isFreeSlot(record.data(), record.size()))
+      return retry(key, recno, "is all NUL in the data file");
     std::string bytes;
     engine::appendKeyBytes(spec().keys[key], record.data(), bytes);
     if (bytes.size() + 4 != entry.mv_size || std::memcmp(bytes.data(), entry.mv_data, bytes.size()))
-      return kRetry();
+      return retry(key, recno, "holds another key in the data file");
     return kOk;
   }
   static int kRetry() { return engine::kRetry; }
+  int retry(int key, uint32_t recno, const char* what) const {
+    mismatch = pair->datPath() + ": the index lists record " + std::to_string(recno) +
+               " under key " + std::to_string(key) + ", but its slot " + what;
+    return kRetry();
+  }
 
   // Runs a cursor read on key: position(cursor, entry) places the cursor and returns
   // an MDB code; the entry found becomes current.
@@ -55,6 +68,7 @@ struct KeyedFile::Impl {
   int cursorRead(int key, int missing, std::string& record, Position position) {
     if (!validKey(key)) return kInvalidKeyNumber;
     uint32_t recno = 0;
+    mismatch.clear();
     int status = pair->read([&](MDB_txn* txn) {
       MDB_cursor* cursor = nullptr;
       if (mdb_cursor_open(txn, pair->dbs().keys[key], &cursor) != 0) return int{kIoError};
@@ -65,6 +79,10 @@ struct KeyedFile::Impl {
       if (rc != 0) return int{kIoError};
       return readEntry(key, entry, record, recno);
     });
+    if (status == kIoError && !mismatch.empty()) {
+      status = kDamaged;
+      error = mismatch;
+    }
     if (status == kOk) makeCurrent(recno, record);
     checkInvariants();
     return status;
@@ -321,5 +339,7 @@ int KeyedFile::getDirect(const std::string& position, std::string& record) {
 }
 
 int KeyedFile::flush() { return impl_->pair->flush(); }
+
+const std::string& KeyedFile::lastError() const { return impl_->error; }
 
 }  // namespace koral::rt

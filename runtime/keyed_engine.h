@@ -1,7 +1,9 @@
 // The keyed-file engine: a pair NAME.DAT (raw fixed-length records, record n at
 // byte (n-1) x length, all-NUL slots free) and NAME.IDX (an LMDB environment in one
 // file holding the 256-byte create block and one sorted database per key).
-// The .DAT is the truth: an index that is behind its data is rebuilt from it at open.
+// The .DAT is the truth: an index that an interrupted write left behind its data is
+// rebuilt from it at open; a clean index that disagrees with its data is damage, refused
+// (kDamaged) and left as it is until a person has it rebuilt.
 #pragma once
 
 #include <array>
@@ -27,6 +29,7 @@ enum EngineStatus : int {
   kBadRecordLength = 21,
   kNotAnIndex = 30,
   kBadCreateSpec = 31,
+  kDamaged = 32,  // the index and the data disagree outside any interrupted write
 };
 
 using CreateSpec = std::array<uint8_t, 256>;
@@ -96,6 +99,9 @@ class KeyedFile {
   int getDirect(const std::string& position, std::string& record);
   // Makes everything written so far durable (single-user mode batches writes).
   int flush();
+  // The text behind the last file fault an operation returned (kDamaged: which record
+  // of which file), or empty.
+  const std::string& lastError() const;
 
  private:
   struct Impl;

@@ -51,7 +51,7 @@ std::string basePath(const std::string& name) { return state().dataPath + name; 
 // Statuses that mean the file itself cannot be used: reported as file errors.
 bool isFileFault(int status) {
   return status == kIoError || status == kBadRecordLength || status == kNotAnIndex ||
-         status == kBadCreateSpec;
+         status == kBadCreateSpec || status == kDamaged;
 }
 
 void closeHandle(FileBlock& b) {
@@ -163,7 +163,10 @@ void recordManager(FileBlock& b, std::string& record) {
   }
   if (read && s == kOk) record = got;
   b.fileStatus = s;
-  if (isFileFault(s)) b.fileError = kFileErrorBase + s;
+  if (isFileFault(s)) {
+    b.fileError = kFileErrorBase + s;
+    b.detail = f.lastError();
+  }
 }
 
 void closeAllFiles() {
