@@ -72,9 +72,11 @@ int installPair(const std::string& base, const std::string& idxTemp, const std::
   return status;
 }
 
-// The create block stored in the index file at path.
-int storedSpec(const std::string& path, CreateSpec& spec, std::string& error) {
-  int status = engine::checkIndexFile(path, error);
+// The create block and dirty marker stored in the index file at path (a short file is
+// put back as it was found).
+int storedMeta(const std::string& path, CreateSpec& spec, bool& dirty, std::string& error) {
+  uint64_t grownFrom = 0;
+  int status = engine::checkIndexFile(path, error, &grownFrom);
   if (status != kOk) return status;
   MDB_env* env = nullptr;
   int rc = engine::openEnvironment(path, false, engine::initialMapSize(0), env);
@@ -83,11 +85,18 @@ int storedSpec(const std::string& path, CreateSpec& spec, std::string& error) {
   MDB_dbi meta = 0;
   if (rc == 0) rc = engine::openMeta(txn, false, meta);
   if (rc == 0) rc = engine::readCreateSpec(txn, meta, spec);
+  if (rc == 0) dirty = engine::readDirty(txn, meta);
   if (txn != nullptr) mdb_txn_abort(txn);
   if (env != nullptr) mdb_env_close(env);
+  engine::restoreIndexSize(path, grownFrom);
   if (rc == 0) return kOk;
   error = path + " holds no create block: " + engine::lmdbText(rc);
   return kNotAnIndex;
+}
+
+int storedSpec(const std::string& path, CreateSpec& spec, std::string& error) {
+  bool dirty = false;
+  return storedMeta(path, spec, dirty, error);
 }
 
 std::string slotText(uint64_t slot) { return "record " + std::to_string(slot); }
@@ -226,6 +235,17 @@ int KeyedFile::check(const std::string& base, std::string& error) {
     }
     return checkSlots(*pair, txn, bytes / length, error);
   });
+}
+
+bool KeyedFile::isUnfinishedIndex(const std::string& base) {
+  struct stat st;
+  if (stat((base + ".DAT").c_str(), &st) == 0 || stat((base + ".IDX").c_str(), &st) != 0 ||
+      OpenPair::isOpen(base))
+    return false;
+  CreateSpec raw{};
+  bool dirty = false;
+  std::string error;
+  return storedMeta(base + ".IDX", raw, dirty, error) == kOk && dirty;
 }
 
 int KeyedFile::copyPair(const std::string& from, const std::string& to, std::string& error) {

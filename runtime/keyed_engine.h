@@ -65,6 +65,10 @@ class KeyedFile {
   static int rebuildIndex(const std::string& base, const CreateSpec* spec, std::string& error);
   // Verifies that the index matches the data; 0 when it does, else a message in error.
   static int check(const std::string& base, std::string& error);
+  // True when NAME.IDX is there without NAME.DAT and still marked as being written: what
+  // a create or copy cut off between installing its index and its data leaves (no record
+  // ever lived in that pair).
+  static bool isUnfinishedIndex(const std::string& base);
   // Copies a closed pair from one base to another: .DAT by bytes, .IDX with LMDB's own
   // copy; each target is written under a temporary name and renamed into place.
   static int copyPair(const std::string& from, const std::string& to, std::string& error);
