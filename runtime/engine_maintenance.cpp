@@ -32,23 +32,30 @@ int writeDataFile(const std::string& path, int fromFd, uint64_t bytes, std::stri
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
     error = path + ": " + std::strerror(errno);
-    return kIoError;
+    return engine::faultStatus(errno);
   }
   std::string buffer(size_t{1} << 20, '\0');
   bool ok = true;
+  int rc = 0;
   for (uint64_t done = 0; ok && done < bytes;) {
     size_t want = std::min<uint64_t>(buffer.size(), bytes - done);
     ssize_t got = pread(fromFd, buffer.data(), want, static_cast<off_t>(done));
-    ok = got > 0 && !writeFaultHere(path.c_str()) &&
-         write(fd, buffer.data(), static_cast<size_t>(got)) == got;
+    ssize_t put = got <= 0 || writeFaultHere(path.c_str())
+                      ? -1
+                      : write(fd, buffer.data(), static_cast<size_t>(got));
+    ok = got > 0 && put == got;
+    if (!ok) rc = got > 0 && put >= 0 ? ENOSPC : errno;  // a short write found the disk full
     done += got > 0 ? static_cast<uint64_t>(got) : 0;
   }
-  ok = ok && fsync(fd) == 0;
+  if (ok && fsync(fd) != 0) {
+    ok = false;
+    rc = errno;
+  }
   ::close(fd);
   if (!ok) {
-    error = path + ": cannot write the copy";
+    error = path + ": cannot write the copy: " + std::strerror(rc);
     unlink(path.c_str());
-    return kIoError;
+    return engine::faultStatus(rc);
   }
   engine::makeShareable(path);
   return kOk;

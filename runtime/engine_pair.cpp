@@ -50,7 +50,8 @@ bool lockRange(int fd, short type, off_t start, off_t length, bool wait) {
 
 // Commits a write transaction of an index (aborted by an injected write fault). LMDB may
 // leave the file short of its last page when the pages at the end are free; the file is
-// then grown to its full size, so that a short index at open means damage.
+// then grown to its full size (the blocks reserved, through LMDB's own descriptor), so
+// that a short index at open means damage.
 int commitIndex(MDB_txn* txn, const std::string& idxPath) {
   if (writeFaultHere(idxPath.c_str())) {
     mdb_txn_abort(txn);
@@ -62,12 +63,11 @@ int commitIndex(MDB_txn* txn, const std::string& idxPath) {
     MDB_envinfo info{};
     MDB_stat stat{};
     struct stat st {};
+    mdb_filehandle_t fd = -1;
     if (mdb_env_info(env, &info) == 0 && mdb_env_stat(env, &stat) == 0 &&
-        ::stat(idxPath.c_str(), &st) == 0) {
+        mdb_env_get_fd(env, &fd) == 0 && fstat(fd, &st) == 0) {
       const uint64_t full = (static_cast<uint64_t>(info.me_last_pgno) + 1) * stat.ms_psize;
-      if (static_cast<uint64_t>(st.st_size) < full &&
-          ::truncate(idxPath.c_str(), static_cast<off_t>(full)) != 0)
-        return EIO;
+      rc = growFile(fd, static_cast<uint64_t>(st.st_size), full);
     }
   }
   return rc;
@@ -148,6 +148,10 @@ int OpenPair::openChecked(bool recover, std::string& error) {
   struct stat st;
   stat(idxPath_.c_str(), &st);
   int rc = openEnvironment(idxPath_, false, initialMapSize(st.st_size), env_);
+  if (rc != 0 && faultStatus(rc) == kNoSpace) {
+    error = idxPath_ + ": cannot open the index: " + lmdbText(rc);
+    return kNoSpace;
+  }
   if (rc != 0) {
     error = idxPath_ + " is not an index file: " + lmdbText(rc);
     return rc == ENOENT ? kFileNotFound : kNotAnIndex;
@@ -197,10 +201,14 @@ int OpenPair::recoverAtOpen(std::string& error) {
         if (!stale) damage = slotCountDamage(*this, txn, bytes / spec_.recordLength);
         mdb_txn_abort(txn);
       }
+      int rc = 0;
       if (!damage.empty()) {
         error = damage;
         status = kDamaged;
-      } else if (stale && rebuildInPlace(true) != 0) {
+      } else if (stale && (rc = rebuildInPlace(true)) != 0 && faultStatus(rc) == kNoSpace) {
+        error = idxPath_ + ": cannot rebuild the index: " + lmdbText(rc);
+        status = kNoSpace;
+      } else if (rc != 0) {
         // A short index whose missing pages were in use cannot be rebuilt where it is.
         error = forceRebuild_ ? idxPath_ + " is not an index file (truncated)"
                               : idxPath_ + ": cannot rebuild the index";
@@ -312,12 +320,13 @@ int OpenPair::read(const ReadBody& body) {
 }
 
 int OpenPair::write(const WriteBody& body) {
-  if (beginWriting() != 0) return kIoError;
+  failure_.clear();
+  if (int rc = beginWriting(); rc != 0) return fault(rc, idxPath_);
   const bool shared = mode_ == OpenMode::kShared;
   for (;;) {
     MDB_txn* txn = nullptr;
     int rc = shared ? beginTxn(true, txn) : ensureTxn(true);
-    if (rc != 0) return kIoError;
+    if (rc != 0) return fault(rc, idxPath_);
     if (!shared) txn = txn_;
     WriteStep step;
     step.txn = txn;
@@ -329,8 +338,8 @@ int OpenPair::write(const WriteBody& body) {
         spoiled = step.mdbError != 0;
       } else if (shared) {
         mdb_txn_abort(txn);
-      } else if (status == kOk && ++pending_ >= kBatchOps && commitBatch() != 0) {
-        status = kIoError;
+      } else if (status == kOk && ++pending_ >= kBatchOps && (rc = commitBatch()) != 0) {
+        status = fault(rc, idxPath_);
       }
     } else {
       mdb_txn_abort(txn);
@@ -343,8 +352,8 @@ int OpenPair::write(const WriteBody& body) {
     bool retry = false;
     rc = recover(step, retry);
     releaseRecordLocks();
-    if (rc != 0) return kIoError;
-    if (!retry) return step.dataWritten || status != kOk ? status : kIoError;
+    if (rc != 0) return fault(rc, idxPath_);
+    if (!retry) return step.dataWritten || status != kOk ? status : fault(step.mdbError, idxPath_);
   }
 }
 
@@ -388,10 +397,17 @@ int OpenPair::rebuildInPlace(bool clean) {
 }
 
 int OpenPair::flush() {
-  if (txn_ != nullptr && txnWrite_ && commitBatch() != 0) return kIoError;
+  if (int rc = txn_ != nullptr && txnWrite_ ? commitBatch() : 0; rc != 0)
+    return fault(rc, idxPath_);
   if (!writing_) return kOk;
-  if (fdatasync(datFd_) != 0 || mdb_env_sync(env_, 1) != 0) return kIoError;
+  if (fdatasync(datFd_) != 0) return fault(errno, datPath_);
+  if (int rc = mdb_env_sync(env_, 1); rc != 0) return fault(rc, idxPath_);
   return kOk;
+}
+
+int OpenPair::fault(int rc, const std::string& path) {
+  failure_ = path + ": " + (rc > 0 || rc < -1 ? lmdbText(rc) : "cannot be written");
+  return faultStatus(rc);
 }
 
 // The first write of a session: hold the writer lock and mark the index dirty.
@@ -470,11 +486,13 @@ int OpenPair::writeRecord(WriteStep& step, uint32_t recno, const char* data, boo
     lockRange(datFd_, F_WRLCK, offset, static_cast<off_t>(length), true);
     locked_.push_back(offset);
   }
-  if (writeFaultHere(datPath_.c_str()) ||
-      pwrite(datFd_, data, length, offset) != static_cast<ssize_t>(length)) {
+  ssize_t written = writeFaultHere(datPath_.c_str()) ? -1 : pwrite(datFd_, data, length, offset);
+  if (written != static_cast<ssize_t>(length)) {
+    // A short write found the disk full.
+    const int rc = written < 0 ? errno : ENOSPC;
     if (append && ftruncate(datFd_, offset) != 0) step.dataWritten = true;
     cache_.clear();
-    return kIoError;
+    return fault(rc, datPath_);
   }
   step.dataWritten = true;
   if (mode_ == OpenMode::kSingleUser) cache_.wrote(recno, length, data);

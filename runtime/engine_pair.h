@@ -68,6 +68,8 @@ class OpenPair {
   // which slots exist or are free. An index another process's interrupted write left
   // dirty is no damage: the data is the truth. Reads the whole .DAT.
   int findDamage(std::string& error);
+  // What the last failed write or commit met, naming the file.
+  const std::string& failure() const { return failure_; }
 
   uint64_t slotCount(MDB_txn* txn) const;
   uint64_t dataBytes() const;
@@ -99,6 +101,8 @@ class OpenPair {
   void growMap();
   int recover(WriteStep& step, bool& retry);
   void releaseRecordLocks();
+  // Notes a failed write of path (rc an errno or LMDB code); its status (kDiskFull...).
+  int fault(int rc, const std::string& path);
 
   std::string datPath_, idxPath_;
   std::pair<dev_t, ino_t> id_{};
@@ -116,6 +120,7 @@ class OpenPair {
   bool writing_ = false;
   std::vector<off_t> locked_;  // record offsets locked by the running write step
   mutable RecordCache cache_;  // single-user: recent blocks of the .DAT
+  std::string failure_;
 };
 
 }  // namespace koral::rt::engine

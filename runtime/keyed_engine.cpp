@@ -56,6 +56,11 @@ struct KeyedFile::Impl {
     return kOk;
   }
   static int kRetry() { return engine::kRetry; }
+  // A write's status, its failure kept for lastError().
+  int written(int status) {
+    error = status == kIoError || status == kNoSpace ? pair->failure() : std::string();
+    return status;
+  }
   int retry(int key, uint32_t recno, const char* what) const {
     mismatch = pair->datPath() + ": the index lists record " + std::to_string(recno) +
                " under key " + std::to_string(key) + ", but its slot " + what;
@@ -69,6 +74,7 @@ struct KeyedFile::Impl {
     if (!validKey(key)) return kInvalidKeyNumber;
     uint32_t recno = 0;
     mismatch.clear();
+    error.clear();
     int status = pair->read([&](MDB_txn* txn) {
       MDB_cursor* cursor = nullptr;
       if (mdb_cursor_open(txn, pair->dbs().keys[key], &cursor) != 0) return int{kIoError};
@@ -189,6 +195,7 @@ int KeyedFile::insert(const std::string& record) {
     }
     return p.writeRecord(step, recno, record.data(), !reuse);
   });
+  f.written(status);
   if (status == kOk) f.makeCurrent(recno, record);
   f.checkInvariants();
   return status;
@@ -216,6 +223,7 @@ int KeyedFile::update(const std::string& record) {
     }
     return p.writeRecord(step, recno, record.data(), false);
   });
+  f.written(status);
   if (status == kOk) f.makeCurrent(recno, record);
   f.checkInvariants();
   return status;
@@ -241,6 +249,7 @@ int KeyedFile::remove() {
     std::string zeros(old.size(), '\0');
     return p.writeRecord(step, recno, zeros.data(), false);
   });
+  f.written(status);
   if (status == kOk) {
     f.currentData = old;
     f.hasCurrent = false;
@@ -338,7 +347,7 @@ int KeyedFile::getDirect(const std::string& position, std::string& record) {
   return status;
 }
 
-int KeyedFile::flush() { return impl_->pair->flush(); }
+int KeyedFile::flush() { return impl_->written(impl_->pair->flush()); }
 
 const std::string& KeyedFile::lastError() const { return impl_->error; }
 

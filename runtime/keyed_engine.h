@@ -30,6 +30,7 @@ enum EngineStatus : int {
   kNotAnIndex = 30,
   kBadCreateSpec = 31,
   kDamaged = 32,  // the index and the data disagree outside any interrupted write
+  kNoSpace = 33,  // a write found no space left (ENOSPC, EDQUOT); nothing was lost
 };
 
 using CreateSpec = std::array<uint8_t, 256>;
@@ -104,7 +105,7 @@ class KeyedFile {
   // Makes everything written so far durable (single-user mode batches writes).
   int flush();
   // The text behind the last file fault an operation returned (kDamaged: which record
-  // of which file), or empty.
+  // of which file; kNoSpace, kIoError: which file could not be written), or empty.
   const std::string& lastError() const;
 
  private:

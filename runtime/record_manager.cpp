@@ -8,6 +8,7 @@
 
 #include "runtime/channels.h"
 #include "runtime/keyed_engine.h"
+#include "runtime/runtime_error.h"
 
 namespace koral::rt {
 
@@ -51,8 +52,11 @@ std::string basePath(const std::string& name) { return state().dataPath + name; 
 // Statuses that mean the file itself cannot be used: reported as file errors.
 bool isFileFault(int status) {
   return status == kIoError || status == kBadRecordLength || status == kNotAnIndex ||
-         status == kBadCreateSpec || status == kDamaged;
+         status == kBadCreateSpec || status == kDamaged || status == kNoSpace;
 }
+
+// The error number of a file fault: a full disk is the run time's own "disk full".
+int faultError(int status) { return status == kNoSpace ? kDiskFull : kFileErrorBase + status; }
 
 void closeHandle(FileBlock& b) {
   OpenFile* of = lookup(b.fileHandle);
@@ -76,7 +80,7 @@ void openFile(FileBlock& b) {
   if (!file) {
     b.fileStatus = status == 0 ? kFileNotFound : status;
     b.detail = error;
-    if (isFileFault(b.fileStatus)) b.fileError = kFileErrorBase + b.fileStatus;
+    if (isFileFault(b.fileStatus)) b.fileError = faultError(b.fileStatus);
     return;
   }
   int channel = 0, cs = 0;
@@ -106,7 +110,7 @@ void createFile(FileBlock& b) {
   if (status != 0) {
     b.fileStatus = status;
     b.detail = error;
-    b.fileError = kFileErrorBase + status;
+    b.fileError = faultError(status);
     return;
   }
   openFile(b);
@@ -164,7 +168,7 @@ void recordManager(FileBlock& b, std::string& record) {
   if (read && s == kOk) record = got;
   b.fileStatus = s;
   if (isFileFault(s)) {
-    b.fileError = kFileErrorBase + s;
+    b.fileError = faultError(s);
     b.detail = f.lastError();
   }
 }

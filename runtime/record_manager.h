@@ -27,7 +27,8 @@ enum FileOp : int {
 };
 
 // Errors the record manager reports through fileError (beyond statuses): a file it
-// cannot read or write. The number is kFileErrorBase plus the engine status.
+// cannot read or write. The number is kFileErrorBase plus the engine status, except
+// that a full disk is the run time's disk-full error (61).
 inline constexpr int kFileErrorBase = 1000;
 
 struct FileBlock {
