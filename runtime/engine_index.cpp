@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -78,6 +79,15 @@ int reserveLockFile(const std::string& path, MDB_env* env) {
 std::string lmdbText(int rc) { return mdb_strerror(rc); }
 
 int faultStatus(int rc) { return rc == ENOSPC || rc == EDQUOT ? kNoSpace : kIoError; }
+
+int commitError(int rc, const std::string& path) {
+  constexpr uint64_t kFull = uint64_t{256} << 10;  // less free than this: the disk is full
+  struct statvfs fs {};
+  if (rc == EIO && statvfs(path.c_str(), &fs) == 0 &&
+      static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize < kFull)
+    return ENOSPC;
+  return rc;
+}
 
 std::string lockFileOf(const std::string& path) { return path + "-lock"; }
 
@@ -303,7 +313,7 @@ int buildIndexFile(const std::string& path, const CreateSpec& raw, const FileSpe
   MDB_env* env = nullptr;
   int rc = writeFaultHere(path.c_str()) ? ENOSPC : openEnvironment(path, true, mapSize, env);
   while (rc == 0) {
-    rc = buildInto(env, raw, spec, datFd, slots, dirty);
+    rc = commitError(buildInto(env, raw, spec, datFd, slots, dirty), path);
     if (rc != MDB_MAP_FULL) break;
     mapSize *= 2;
     rc = mdb_env_set_mapsize(env, mapSize);
@@ -329,7 +339,7 @@ int markIndexFile(const std::string& path, bool dirty, std::string& error) {
   if (txn != nullptr) {
     if (rc == 0 && writeFaultHere(path.c_str())) rc = ENOSPC;
     if (rc == 0) {
-      rc = mdb_txn_commit(txn);
+      rc = commitError(mdb_txn_commit(txn), path);
     } else {
       mdb_txn_abort(txn);
     }

@@ -26,6 +26,10 @@ std::string lmdbText(int rc);
 // EDQUOT, else kIoError.
 int faultStatus(int rc);
 
+// The errno of a failed index commit of the file at path: LMDB reports a write cut short
+// (the disk filled in the middle of it) as EIO; with the disk then full that is ENOSPC.
+int commitError(int rc, const std::string& path);
+
 // kOk when path holds an LMDB environment, else kFileNotFound or kNotAnIndex with error
 // set. Only for files this process has not open. LMDB may legitimately leave the file
 // shorter than its last page when the pages at the end are free; such a file is grown

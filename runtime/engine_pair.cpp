@@ -58,7 +58,7 @@ int commitIndex(MDB_txn* txn, const std::string& idxPath) {
     return ENOSPC;
   }
   MDB_env* env = mdb_txn_env(txn);
-  int rc = mdb_txn_commit(txn);
+  int rc = commitError(mdb_txn_commit(txn), idxPath);
   if (rc == 0) {
     MDB_envinfo info{};
     MDB_stat stat{};
@@ -376,6 +376,7 @@ void OpenPair::growMap() {
 }
 
 int OpenPair::rebuildInPlace(bool clean) {
+  behind_ = true;
   for (;;) {
     MDB_txn* txn = nullptr;
     int rc = beginTxn(true, txn);
@@ -392,6 +393,7 @@ int OpenPair::rebuildInPlace(bool clean) {
       continue;
     }
     if (rc == 0) rc = mdb_env_sync(env_, 1);
+    behind_ = rc != 0;
     return rc;
   }
 }
@@ -438,7 +440,14 @@ int OpenPair::beginWriting() {
 void OpenPair::endWriting() {
   if (flush() == kOk && lockRange(datFd_, F_WRLCK, kWriterRange, 1, false)) {
     MDB_txn* txn = nullptr;
-    if (beginTxn(true, txn) == 0) {
+    // An index a failed write (here or in another process) left behind its data keeps
+    // the marker unless it can be rebuilt now.
+    if (!behind_ && beginTxn(false, txn) == 0) {
+      behind_ = slotCount(txn) != dataBytes() / spec_.recordLength;
+      mdb_txn_abort(txn);
+      txn = nullptr;
+    }
+    if ((!behind_ || rebuildInPlace(false) == 0) && beginTxn(true, txn) == 0) {
       // A failed commit has freed the transaction already.
       if (writeDirty(txn, dbs_.meta, false) != 0) {
         mdb_txn_abort(txn);

@@ -121,6 +121,7 @@ class OpenPair {
   std::vector<off_t> locked_;  // record offsets locked by the running write step
   mutable RecordCache cache_;  // single-user: recent blocks of the .DAT
   std::string failure_;
+  bool behind_ = false;  // a rebuild failed: the index may lack writes of the data
 };
 
 }  // namespace koral::rt::engine

@@ -55,8 +55,6 @@ bool isFileFault(int status) {
          status == kBadCreateSpec || status == kDamaged || status == kNoSpace;
 }
 
-// The error number of a file fault: a full disk is the run time's own "disk full".
-int faultError(int status) { return status == kNoSpace ? kDiskFull : kFileErrorBase + status; }
 
 void closeHandle(FileBlock& b) {
   OpenFile* of = lookup(b.fileHandle);
@@ -80,7 +78,7 @@ void openFile(FileBlock& b) {
   if (!file) {
     b.fileStatus = status == 0 ? kFileNotFound : status;
     b.detail = error;
-    if (isFileFault(b.fileStatus)) b.fileError = faultError(b.fileStatus);
+    if (isFileFault(b.fileStatus)) b.fileError = fileErrorNumber(b.fileStatus);
     return;
   }
   int channel = 0, cs = 0;
@@ -110,13 +108,15 @@ void createFile(FileBlock& b) {
   if (status != 0) {
     b.fileStatus = status;
     b.detail = error;
-    b.fileError = faultError(status);
+    b.fileError = fileErrorNumber(status);
     return;
   }
   openFile(b);
 }
 
 }  // namespace
+
+int fileErrorNumber(int status) { return status == kNoSpace ? kDiskFull : kFileErrorBase + status; }
 
 void setDataPath(const std::string& dataPath) { state().dataPath = dataPath; }
 const std::string& dataPath() { return state().dataPath; }
@@ -168,7 +168,7 @@ void recordManager(FileBlock& b, std::string& record) {
   if (read && s == kOk) record = got;
   b.fileStatus = s;
   if (isFileFault(s)) {
-    b.fileError = faultError(s);
+    b.fileError = fileErrorNumber(s);
     b.detail = f.lastError();
   }
 }

@@ -31,6 +31,10 @@ enum FileOp : int {
 // that a full disk is the run time's disk-full error (61).
 inline constexpr int kFileErrorBase = 1000;
 
+// The error number the record manager raises for an engine status that makes a file
+// unusable (a full disk: 61).
+int fileErrorNumber(int status);
+
 struct FileBlock {
   int fileOp = 0;
   std::string fileName;

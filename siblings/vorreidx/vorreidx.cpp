@@ -39,10 +39,9 @@ void rebuild(Program& p, KeyedFileRoutine& koidx, const std::string& name) {
     // A rebuild would heal damage unseen: an index that does not match its data (other
     // than one an interrupted write left behind) stops the run and is left as it is.
     status = rt::KeyedFile::check(base, error);
-    if (status != 0)
-      raiseError(rt::kFileErrorBase + status,
-                 name + " is left as it is: its index does not match its data: " + error);
-    status = rt::KeyedFile::rebuildIndex(base, nullptr, error);
+    if (status == rt::kDamaged)
+      error = name + " is left as it is: its index does not match its data: " + error;
+    if (status == 0) status = rt::KeyedFile::rebuildIndex(base, nullptr, error);
   } else {
     rt::CreateSpec spec{};
     koidx.set(rec::koidx::definedFileName, name);
@@ -50,7 +49,10 @@ void rebuild(Program& p, KeyedFileRoutine& koidx, const std::string& name) {
       raiseError(244, "no definition of " + name);
     status = rt::KeyedFile::rebuildIndex(base, &spec, error);
   }
-  if (status != 0) raiseError(rt::kFileErrorBase + status, "cannot rebuild " + name + ": " + error);
+  if (status == rt::kDamaged) raisePairError(name, status, 0, error);
+  if (status != 0)
+    raisePairError(name, status, rt::kFileErrorBase + status,
+                   "cannot rebuild " + name + ": " + error);
   fileSetup(base + ".IDX", p.networkMode);
 }
 
