@@ -5,15 +5,10 @@
 // before or as after it, and, once there is room again, check clean and give on a re-run
 // what a re-run of the same state gives on a roomy disk. Mounting needs root (CI runs as
 // root); anywhere else the test is skipped with a note.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -22,58 +17,12 @@
 
 #include "reliability/billing_runs.h"
 #include "reliability/live_files.h"
-#include "testing/test_files.h"
+#include "testing/tmpfs.h"
 
 namespace koral::reliability {
 namespace {
 
 using Results = std::map<std::string, std::string>;
-
-// A tmpfs of the given size, mounted for the object's lifetime (detached at the end even
-// when a test fails).
-class Tmpfs {
- public:
-  explicit Tmpfs(size_t bytes) {
-    path_ = testing::makeScratchDir("/tmp/koral-full-disk-XXXXXX");
-    std::string options = "size=" + std::to_string(bytes);
-    if (::mount("tmpfs", path_.c_str(), "tmpfs", 0, options.c_str()) != 0) {
-      why_ = std::string("mount -t tmpfs: ") + std::strerror(errno);
-      ::rmdir(path_.c_str());
-      path_.clear();
-    }
-  }
-  ~Tmpfs() {
-    if (path_.empty()) return;
-    ::umount2(path_.c_str(), MNT_DETACH);
-    ::rmdir(path_.c_str());
-  }
-  Tmpfs(const Tmpfs&) = delete;
-  Tmpfs& operator=(const Tmpfs&) = delete;
-
-  bool mounted() const { return !path_.empty(); }
-  const std::string& why() const { return why_; }
-  const std::string& path() const { return path_; }
-  std::string filler() const { return path_ + "/FILLER"; }
-
-  uint64_t used() const {
-    struct statvfs fs {};
-    ::statvfs(path_.c_str(), &fs);
-    return static_cast<uint64_t>(fs.f_blocks - fs.f_bfree) * fs.f_frsize;
-  }
-  // Takes all but `room` bytes of what is free with the filler file.
-  void leave(uint64_t room) const {
-    struct statvfs fs {};
-    ::statvfs(path_.c_str(), &fs);
-    const uint64_t free = static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize;
-    int fd = ::open(filler().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd >= 0 && free > room) posix_fallocate(fd, 0, static_cast<off_t>(free - room));
-    if (fd >= 0) ::close(fd);
-  }
-  void makeRoom() const { ::unlink(filler().c_str()); }
-
- private:
-  std::string path_, why_;
-};
 
 // One stage: the run itself (its outcomes, the screens going to the given file) and the
 // dumps of what it produces.
@@ -114,11 +63,7 @@ class FullDisk : public ::testing::Test {
     if (!haveBuiltPrograms({"INVSETUP", "VORCOPY2", "INVBUILD", "INVCLOS", "MONCLOSE", "MONSTART",
                             "VORREIDX", "KORMENU"}))
       return;
-    if (::geteuid() != 0) {
-      skip_ = "the full-disk runs mount a tmpfs and need root";
-      return;
-    }
-    fs_ = std::make_unique<Tmpfs>(size_t{24} << 20);
+    fs_ = std::make_unique<testing::Tmpfs>(uint64_t{24} << 20);
     if (!fs_->mounted()) {
       skip_ = "the full-disk runs need a tmpfs (" + fs_->why() + ")";
       fs_.reset();
@@ -220,12 +165,12 @@ class FullDisk : public ::testing::Test {
   }
 
   static BillingRuns* runs_;
-  static std::unique_ptr<Tmpfs> fs_;
+  static std::unique_ptr<testing::Tmpfs> fs_;
   static std::string skip_;
 };
 
 BillingRuns* FullDisk::runs_ = nullptr;
-std::unique_ptr<Tmpfs> FullDisk::fs_;
+std::unique_ptr<testing::Tmpfs> FullDisk::fs_;
 std::string FullDisk::skip_;
 
 TEST_F(FullDisk, BillingRun) {

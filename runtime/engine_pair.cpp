@@ -51,7 +51,8 @@ bool lockRange(int fd, short type, off_t start, off_t length, bool wait) {
 // Commits a write transaction of an index (aborted by an injected write fault). LMDB may
 // leave the file short of its last page when the pages at the end are free; the file is
 // then grown to its full size (the blocks reserved, through LMDB's own descriptor), so
-// that a short index at open means damage.
+// that a short index at open means damage. A growth that finds the disk full leaves the
+// commit done: the next open grows the file and rebuilds the index from the data.
 int commitIndex(MDB_txn* txn, const std::string& idxPath) {
   if (writeFaultHere(idxPath.c_str())) {
     mdb_txn_abort(txn);
@@ -67,7 +68,7 @@ int commitIndex(MDB_txn* txn, const std::string& idxPath) {
     if (mdb_env_info(env, &info) == 0 && mdb_env_stat(env, &stat) == 0 &&
         mdb_env_get_fd(env, &fd) == 0 && fstat(fd, &st) == 0) {
       const uint64_t full = (static_cast<uint64_t>(info.me_last_pgno) + 1) * stat.ms_psize;
-      rc = growFile(fd, static_cast<uint64_t>(st.st_size), full);
+      growFile(fd, static_cast<uint64_t>(st.st_size), full);
     }
   }
   return rc;
@@ -349,6 +350,9 @@ int OpenPair::write(const WriteBody& body) {
       releaseRecordLocks();
       return status;
     }
+    // Shared: a step whose commit failed takes its own data write back, so that it
+    // changes nothing and needs no rebuild.
+    if (shared && step.dataWritten && undoWrite(step)) step.dataWritten = false;
     bool retry = false;
     rc = recover(step, retry);
     releaseRecordLocks();
@@ -494,6 +498,12 @@ int OpenPair::writeRecord(WriteStep& step, uint32_t recno, const char* data, boo
   if (mode_ == OpenMode::kShared) {
     lockRange(datFd_, F_WRLCK, offset, static_cast<off_t>(length), true);
     locked_.push_back(offset);
+    step.undoAppend = append;
+    step.undoBytes.resize(append ? 0 : length);
+    step.undoAt = append || pread(datFd_, step.undoBytes.data(), length, offset) ==
+                                static_cast<ssize_t>(length)
+                      ? offset
+                      : -1;
   }
   ssize_t written = writeFaultHere(datPath_.c_str()) ? -1 : pwrite(datFd_, data, length, offset);
   if (written != static_cast<ssize_t>(length)) {
@@ -506,6 +516,13 @@ int OpenPair::writeRecord(WriteStep& step, uint32_t recno, const char* data, boo
   step.dataWritten = true;
   if (mode_ == OpenMode::kSingleUser) cache_.wrote(recno, length, data);
   return kOk;
+}
+
+bool OpenPair::undoWrite(const WriteStep& step) {
+  if (step.undoAt < 0) return false;
+  if (step.undoAppend) return ftruncate(datFd_, step.undoAt) == 0;
+  return pwrite(datFd_, step.undoBytes.data(), step.undoBytes.size(), step.undoAt) ==
+         static_cast<ssize_t>(step.undoBytes.size());
 }
 
 void OpenPair::releaseRecordLocks() {

@@ -30,6 +30,11 @@ struct WriteStep {
   int mdbError = 0;          // an LMDB call failed
   bool touched = false;      // the index was changed in this step
   bool dataWritten = false;  // the .DAT was changed
+  // Shared mode: how to take the .DAT write back (a slot's old bytes, or the length the
+  // file had before an append) when the step's commit fails.
+  off_t undoAt = -1;
+  bool undoAppend = false;
+  std::string undoBytes;
 };
 
 class OpenPair {
@@ -101,8 +106,9 @@ class OpenPair {
   void growMap();
   int recover(WriteStep& step, bool& retry);
   void releaseRecordLocks();
-  // Notes a failed write of path (rc an errno or LMDB code); its status (kDiskFull...).
+  // Notes a failed write of path (rc an errno or LMDB code); its status (kNoSpace...).
   int fault(int rc, const std::string& path);
+  bool undoWrite(const WriteStep& step);
 
   std::string datPath_, idxPath_;
   std::pair<dev_t, ino_t> id_{};
