@@ -92,7 +92,11 @@ int checkCommand(const std::string& dir, const std::string& file) {
     std::string error;
     if (half.data && half.index) {
       ++checked;
-      if (rt::KeyedFile::check(prefix + name, error) != 0) {
+      int status = rt::KeyedFile::check(prefix + name, error);
+      if (status == rt::kNoSpace || status == rt::kIoError) {
+        std::cout << name << ": cannot be checked: " << error << '\n';
+        ++bad;
+      } else if (status != 0) {
         std::cout << name << ": index does not match its data: " << error << '\n';
         ++bad;
       }

@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iostream>
 
 #include "records/arctlgl.h"
 #include "runtime/engine_index.h"
+#include "testing/tmpfs.h"
 #include "tools/koral/tool_test_support.h"
 
 namespace koral::tool::test {
@@ -291,6 +293,31 @@ TEST_F(DataDir, ReindexRebuildsADamagedIndexFromKoidx) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("no usable index definition for OTHER"), std::string::npos) << r.err;
   EXPECT_EQ(readFile(dir + "/OTHER.IDX"), noise);
+}
+
+// koral check on a full disk (a tmpfs, mounted when the test runs as root): each file it
+// cannot open is reported, the run ends with status 1, not a signal, and with room again
+// every file checks clean.
+TEST(CheckOnAFullDisk, ReportsWhatItCannotCheck) {
+  koral::testing::Tmpfs fs(uint64_t{4} << 20);
+  if (!fs.mounted()) {
+    std::cout << "note: " << fs.why() << "; the full-disk check is skipped\n";
+    GTEST_SKIP() << fs.why();
+  }
+  const std::string dir = fs.path() + "/data";
+  ASSERT_EQ(koral({"init", dir}).status, 0);
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().string().ends_with("-lock")) fs::remove(e.path());
+  fs.leave(0);
+  Result full = koral({"check", dir});
+  EXPECT_EQ(full.status, 1) << full.out << full.err;
+  EXPECT_NE(full.out.find("PBMASTER: cannot be checked: " + dir +
+                          "/PBMASTER.IDX: cannot open the index: No space left on device"),
+            std::string::npos)
+      << full.out;
+  fs.makeRoom();
+  Result roomy = koral({"check", dir});
+  EXPECT_EQ(roomy.status, 0) << roomy.out;
 }
 
 }  // namespace
