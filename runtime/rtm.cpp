@@ -9,6 +9,7 @@
 
 #include "runtime/keyed_engine.h"
 #include "runtime/record_manager.h"
+#include "runtime/text_wrap.h"
 
 namespace koral::rt {
 
@@ -33,26 +34,6 @@ std::string centred(const std::string& text, int width) {
   return fitted(out + cut, width);
 }
 
-// Splits text at blanks into lines of at most width characters.
-std::vector<std::string> wrapped(const std::string& text, int width) {
-  std::vector<std::string> lines;
-  std::string line;
-  size_t i = 0;
-  while (i < text.size()) {
-    size_t end = text.find(' ', i);
-    if (end == std::string::npos) end = text.size();
-    std::string word = text.substr(i, end - i);
-    if (!line.empty() && line.size() + 1 + word.size() > static_cast<size_t>(width)) {
-      lines.push_back(line);
-      line.clear();
-    }
-    line += (line.empty() ? "" : " ") + word;
-    i = end + 1;
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
-}
-
 // The end of a long path is the part that tells the operator most.
 std::string shortened(const std::string& path, int width) {
   if (static_cast<int>(path.size()) <= width) return path;
@@ -63,11 +44,11 @@ std::vector<std::string> errorLines(int errorNumber, int fileStatus, const std::
                                     int fileOp, const std::string& fileName) {
   std::vector<std::string> lines;
   lines.push_back("Error " + std::to_string(errorNumber) + " has occurred.");
-  for (auto& line : wrapped(errorMeaning(errorNumber), kBoxInner)) lines.push_back(line);
+  for (auto& line : wrapWords(errorMeaning(errorNumber), kBoxInner)) lines.push_back(line);
   lines.push_back("");
   if (!fileName.empty()) {
     // The name and what is wrong with the file: its first row and its last two.
-    std::vector<std::string> file = wrapped(fileName, kBoxInner - 12);
+    std::vector<std::string> file = wrapWords(fileName, kBoxInner - 12);
     if (file.size() > 3) file = {file.front(), "... " + file[file.size() - 2], file.back()};
     for (size_t i = 0; i < file.size(); ++i)
       lines.push_back((i == 0 ? "File:       " : "            ") +
