@@ -337,6 +337,7 @@ int KeyedFile::getDirect(const std::string& position, std::string& record) {
   const auto* b = reinterpret_cast<const unsigned char*>(position.data());
   const uint32_t recno =
       uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
+  f.error.clear();
   int status = f.pair->read([&](MDB_txn* txn) {
     if (recno == 0 || recno > f.pair->slotCount(txn)) return int{kKeyNotFound};
     if (f.pair->readRecord(recno, record) != kOk) return int{kIoError};
