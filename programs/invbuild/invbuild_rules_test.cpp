@@ -233,9 +233,9 @@ TEST_F(InvBuildRun, SecondJurisdictionTaxesTheFirstsTax) {
   };
   EXPECT_TRUE(holds(detail, taxLine("997", "State tax", "5.00"))) << detail;
   EXPECT_TRUE(holds(detail, taxLine("996", "City tax", "10.50"))) << detail;
-  // The job total leaves out the last jurisdiction's tax: 115.50 - 10.50.
+  // The job total shows the charges before tax: 115.50 - 5.00 - 10.50.
   EXPECT_TRUE(holds(detail, record(141, {{0, "00010010"},
-                                         {69, right("1.00", 7) + right("105.00", 11) +
+                                         {69, right("1.00", 7) + right("100.00", 11) +
                                                   right("1.00", 7) + right("115.50", 11) + "0N"},
                                          {118, "J"},
                                          {125, "J01000N"},
