@@ -85,6 +85,9 @@ void closeEntry(Entry& e, const std::string& reason) {
   Build& b = e.b;
   e.m.set(pm::billingStatus, "D");
   e.m.set(*e.f.incomeAccount, b.category.incomeAccount);
+  // A closed estimate is taken into the work list by the next run like a billed one: its
+  // description is blanked as billing blanks it, so that its applied amounts read 0.
+  if (!e.actual) e.m.set(*e.f.description, "");
   if (e.type == '1') {
     profitOfTime(e, "");
     b.cat.balanceHours += e.hours;
