@@ -10,6 +10,7 @@
 #include "records/control.h"
 #include "records/layout.h"
 #include "records/pbgljrl.h"
+#include "records/pbmaster.h"
 #include "tools/koral/tool_test_support.h"
 
 namespace koral::tool::test {
@@ -106,6 +107,15 @@ TEST_F(Demo, BillingRunMakesTheInvoicesWorkedOutByHand) {
   for (const auto& [key, sum] : balance) EXPECT_EQ(sum, 0) << "journal of " << key;
   for (const auto& [number, invoice] : kInvoices)
     EXPECT_EQ(receivable[number], invoice.second) << "receivable of " << number;
+  // The estimates applied to hold the applied amounts where billing blanked their
+  // description: 500.00 of the 800.00 one, all 400.00 of the one used up at final billing.
+  std::map<std::string, std::string> applied;
+  for (const auto& rec : rawRecords(dir, "PBMASTER"))
+    if (r::get(rec, r::pbmaster::quoteFlag) == "Q" && r::get(rec, r::pbmaster::recordType) == "2")
+      applied[r::get(rec, r::pbmaster::entryNo)] = r::get(rec, r::pbmaster::cost::description);
+  const std::map<std::string, std::string> expected = {
+      {"   24", "   500.00" + std::string(41, ' ')}, {"   28", "   400.00" + std::string(41, ' ')}};
+  EXPECT_EQ(applied, expected);
   EXPECT_EQ(koral({"check", dir}).status, 0);
 }
 
