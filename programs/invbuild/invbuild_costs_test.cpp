@@ -229,5 +229,25 @@ TEST_F(CostRun, ArchiveDiscountPercentIsRightJustified) {
   }
 }
 
+// Invoice date 12-25-99: the default discount date is 01-04-00, so an entry's discount
+// until 12-31-99 is the earlier one and is offered (2% of 100.00), not passed over.
+TEST_F(CostRun, DiscountDateComparedAcrossTheCentury) {
+  s->load("PBCONTRL",
+          "periodMonth,periodYear,receivableAccount,thirdCategoryLow,thirdCategoryHigh,"
+          "discountTermsText,entryCounter\n12,1999,1200000,300,399,2% 10 days,00007\n");
+  std::string entry = purchaseEntry("B");
+  entry.replace(30, 6, "991220");
+  entry.replace(117, 4, "9912");
+  entry.replace(154, 6, "991231");
+  loadMaster(*s, entry + "\n");
+  RunResult r = run("1122599122599", "{ENTER}");
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::string archive = s->dump("ARCHNEW");
+  ASSERT_EQ(archive.size(), 151u) << archive;
+  EXPECT_EQ(archive.substr(97, 27), " 2.00" + right("2.00", 11) + "    Y991231") << archive;
+  std::string detail = s->dump("PBINVDET");
+  EXPECT_NE(detail.find("DISCOUNT2% 10 days"), std::string::npos) << detail;
+}
+
 }  // namespace
 }  // namespace koral::invbuild

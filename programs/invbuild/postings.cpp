@@ -170,7 +170,7 @@ void writeArchiveCharge(Build& b, double amount) {
     if (t.discountTotal != 0) {
       std::string storedDiscount =
           f.get(ar::discountYear) + f.get(ar::discountMonth) + f.get(ar::discountDay);
-      if (isBlank(storedDiscount) || storedDiscount > discountDate) {
+      if (isBlank(storedDiscount) || withCentury(storedDiscount) > withCentury(discountDate)) {
         setDiscount();
       } else if (storedDiscount == discountDate) {
         f.setRight(ar::discountAmount, amountText(f.num(ar::discountAmount) + t.discountTotal));
