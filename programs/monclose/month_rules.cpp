@@ -76,10 +76,12 @@ std::string reversedSign(std::string_view field, int width) {
 }
 
 bool retainerCovers(std::string_view fromYear, std::string_view fromMonth, std::string_view toYear,
-                    std::string_view toMonth, std::string_view currentPeriod) {
-  std::string start = yearDigits34(fromYear) + std::string(fromMonth);
-  std::string end = yearDigits34(toYear) + std::string(toMonth);
-  return start <= currentPeriod && end >= currentPeriod;
+                    std::string_view toMonth, std::string_view periodYear,
+                    std::string_view periodMonth) {
+  std::string start = fullYear(fromYear) + std::string(fromMonth);
+  std::string end = fullYear(toYear) + std::string(toMonth);
+  std::string current = fullYear(periodYear) + std::string(periodMonth);
+  return start <= current && end >= current;
 }
 
 }  // namespace koral::monclose
