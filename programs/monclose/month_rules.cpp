@@ -50,8 +50,7 @@ std::string periodTextOf(std::string_view periodYear, std::string_view periodMon
 }
 
 std::string journalDate(std::string_view glYear, std::string_view glMonth) {
-  std::string century = val(glYear) < 80 ? "20" : "19";
-  return century + std::string(glYear) + std::string(glMonth);
+  return withCentury(std::string(glYear) + std::string(glMonth));
 }
 
 Period advancePeriod(std::string_view periodMonth, std::string_view periodYear) {
