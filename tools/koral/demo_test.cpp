@@ -119,6 +119,49 @@ TEST_F(Demo, BillingRunMakesTheInvoicesWorkedOutByHand) {
   EXPECT_EQ(koral({"check", dir}).status, 0);
 }
 
+// The printed invoices of the preview and of the billing run, read as a client reads
+// them: each starts with the agency's heading, keeps within 80 columns and ends with an
+// invoice total that is its receivable charge; 01004 offers its 2% discount of 36.00
+// until 04-08-24; 01001's job total shows the charges before its two taxes, 1300.00.
+TEST_F(Demo, PrintedInvoicesStateWhatTheClientOwes) {
+  Result demo = koral({"demo", dir, "--runs", "2"});
+  ASSERT_EQ(demo.status, 0) << demo.out << demo.err;
+  for (const char* file : {"PRINT-1-PREVIEW.TXT", "PRINT-2-BILLING.TXT"}) {
+    std::string text = readFile(dir + "/" + file);
+    std::map<std::string, long long> totals;
+    std::string invoice, previous;
+    bool inInvoices = false, discount = false, jobTotal = false;
+    std::istringstream lines(text);
+    for (std::string l; std::getline(lines, l);) {
+      if (!l.empty() && l.back() == '\r') l.pop_back();
+      if (!l.empty() && l[0] == '\f') l.erase(0, 1);
+      if (l.find("I N V O I C E") != std::string::npos) {
+        inInvoices = true;
+        EXPECT_EQ(previous, std::string(30, ' ') + "Koral Sample Agency") << file;
+      }
+      previous = l;
+      if (!inInvoices) continue;
+      EXPECT_LE(l.size(), 80u) << file << ": " << l;
+      if (l.find("Invoice no.   ") != std::string::npos) invoice = l.substr(l.size() - 5);
+      if (l.rfind(std::string(9, ' ') + "Invoice total", 0) == 0)
+        totals[invoice] = cents(l.substr(22));
+      if (invoice == "01004" &&
+          l == "04-08-24 Less 2% if paid within 10 days" + std::string(15, ' ') + "36.00")
+        discount = true;
+      if (invoice == "01001" && l == std::string(9, ' ') + "Job total" + std::string(25, ' ') +
+                                         "4.00" + std::string(5, ' ') + "1300.00" +
+                                         std::string(4, ' ') + "4.00" + std::string(5, ' ') +
+                                         "1360.50")
+        jobTotal = true;
+    }
+    std::map<std::string, long long> expected;
+    for (const auto& [number, charge] : kInvoices) expected[number] = charge.second;
+    EXPECT_EQ(totals, expected) << file;
+    EXPECT_TRUE(discount) << file;
+    EXPECT_TRUE(jobTotal) << file;
+  }
+}
+
 TEST_F(Demo, MonthEndClosesMarchAndEveryRunEnds) {
   Result demo = koral({"demo", dir});
   ASSERT_EQ(demo.status, 0) << demo.out << demo.err;
