@@ -153,7 +153,8 @@ TEST_F(MonthEndTest, MidMonthReplacesOnlyTheJournalAndInterfaceFiles) {
   EXPECT_EQ(r.output.substr(0, r.output.find('\n') + 1), kChain);
 
   EXPECT_EQ(column("PBCONTRL", "periodMonth") + column("PBCONTRL", "periodYear"), "03;1991;");
-  EXPECT_EQ(column("PBGLJRL", "reversalAmount"), "10.00;\"        0.00\";20.00;")
+  EXPECT_EQ(column("PBGLJRL", "reversalAmount"),
+            "\"       10.00\";\"        0.00\";\"       20.00\";")
       << "the accrual line of March loses its reversal";
   EXPECT_EQ(readFile(data + "PBMASTER.DAT"), master);
   EXPECT_EQ(readFile(data + "JOB.DAT"), job);

@@ -167,7 +167,6 @@ TEST_F(FormprRun, CombinedInvoicePrintedAgainAfterNThenConfirmed) {
 // A preview's charges are in the archive's working copy, which nothing committed.
 TEST_F(FormprRun, PreviewIsMarkedAndAsksNothing) {
   s->load("PBINVDET", detail("Y"));
-  s->create("ARCHNEW");
   s->load("ARCHNEW", kCharges);
   RunResult r = run("");
   EXPECT_EQ(r.status, 0) << r.out;

@@ -32,10 +32,12 @@ struct RunOptions {
   std::string status;
   bool hasStatus = false;
   std::string keys;
+  bool hasKeys = false;               // else KORAL_KEYS, if set
   std::vector<std::string> sets;      // FIELD=VALUE
   std::vector<std::string> envCodes;  // POS=CODE
   std::vector<std::string> envTexts;  // POS=TEXT
   std::string screenLog;
+  bool hasScreenLog = false;  // else KORAL_SCREEN_LOG, if set
 };
 int runCommand(const RunOptions& options);
 int menuCommand(const std::string& dir);

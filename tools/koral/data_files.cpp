@@ -13,7 +13,9 @@
 #include <sstream>
 
 #include "common/fileservices.h"
+#include "records/koidx.h"
 #include "records/registry.h"
+#include "runtime/keyed_engine.h"
 
 namespace koral::tool {
 
@@ -25,6 +27,13 @@ bool findDataFile(const std::string& name, DataFile& out, std::string& error) {
     return false;
   }
   const rec::FileLayout* found = rec::findFileLayout(upper);
+  if (!found && upper.find('.') == std::string::npos) {  // PRPOST for PRPOST.DAT
+    const rec::FileLayout* relative = rec::findFileLayout(upper + ".DAT");
+    if (relative && relative->relative) {
+      found = relative;
+      upper += ".DAT";
+    }
+  }
   if (!found) {
     error = "unknown file " + name;
     return false;
@@ -33,6 +42,29 @@ bool findDataFile(const std::string& name, DataFile& out, std::string& error) {
   out.layout = found;
   out.keyed = !found->relative;
   out.length = found->length;
+  return true;
+}
+
+bool koidxDefinition(const std::string& prefix, const std::string& name, std::string& record,
+                     std::string& error) {
+  if (!pathExists(prefix + "KOIDX.DAT")) {
+    error = "the directory has no KOIDX";
+    return false;
+  }
+  int status = 0;
+  std::string why;
+  auto koidx = rt::KeyedFile::open(prefix + "KOIDX", rt::OpenMode::kSingleUser, status, why);
+  if (!koidx) {
+    error = "cannot open KOIDX (status " + std::to_string(status) + "): " + why;
+    return false;
+  }
+  std::string key(rec::koidx::length, ' ');
+  rec::set(key, rec::koidx::definedFileName, name);
+  bool fits = name.size() <= static_cast<size_t>(rec::koidx::definedFileName.width);
+  if (!fits || koidx->getEqual(0, key, record) != 0) {
+    error = "KOIDX has no definition of " + name;
+    return false;
+  }
   return true;
 }
 

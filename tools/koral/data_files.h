@@ -17,9 +17,14 @@ struct DataFile {
   int length = 0;
 };
 
-// Looks a file name up (case-insensitive); false with a message for an unknown or
-// unsafe name.
+// Looks a file name up (case-insensitive; a relative file also without its ".DAT", so
+// PRPOST is PRPOST.DAT); false with a message for an unknown or unsafe name.
 bool findDataFile(const std::string& name, DataFile& out, std::string& error);
+
+// The KOIDX record that defines the keyed file `name` in the data directory at prefix;
+// false with a message when the directory has no KOIDX or KOIDX no definition of name.
+bool koidxDefinition(const std::string& prefix, const std::string& name, std::string& record,
+                     std::string& error);
 
 // The data directory with exactly one trailing '/'.
 std::string dirPrefix(const std::string& dir);

@@ -26,15 +26,17 @@ void addRun(CLI::App& app, Args& a) {
   run->add_option("--step", r.step, "chainStep");
   run->add_option("--options", r.options, "runOptions");
   run->add_option("--status", r.status, "runStatus");
-  run->add_option("--keys", r.keys, "key script");
+  run->add_option("--keys", r.keys, "key script (default: KORAL_KEYS)");
   run->add_option("--set", r.sets, "FIELD=VALUE of the common block")->take_all();
   run->add_option("--env", r.envCodes, "POS=CODE of the environment record")->take_all();
   run->add_option("--env-text", r.envTexts, "POS=TEXT of the environment record")->take_all();
-  run->add_option("--screen", r.screenLog, "screen log file");
+  run->add_option("--screen", r.screenLog, "screen log file (default: KORAL_SCREEN_LOG)");
   run->callback([run, &r] {
     r.hasStep = run->count("--step") > 0;
     r.hasOptions = run->count("--options") > 0;
     r.hasStatus = run->count("--status") > 0;
+    r.hasKeys = run->count("--keys") > 0;
+    r.hasScreenLog = run->count("--screen") > 0;
   });
 }
 
