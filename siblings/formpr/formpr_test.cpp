@@ -213,6 +213,110 @@ TEST_F(FormprRun, NothingToPrint) {
   EXPECT_FALSE(Scenario::exists(s->file("PRINTED")));
 }
 
+// The menu's Reprint Invoices: the last billing run's invoices again, with the same
+// question; what it says instead when there is nothing it may print.
+TEST_F(FormprRun, ReprintFromTheMenu) {
+  struct Case {
+    const char* label;
+    const char* preview;  // the detail file's preview mark; empty: no invoices; null: no file
+    const char* note;     // the control record's unprinted-invoices note
+    bool workingCopy;     // the run's billing master copy still there (never made live)
+    const char* keys;
+    int printedTimes;
+    std::vector<std::string> shown;
+    bool noteCleared;
+  } cases[] = {
+      {"unprinted, printed again after N",
+       "N",
+       "Invoice 01000",
+       false,
+       "N{ENTER}Y{ENTER}",
+       2,
+       {"Did the invoices print correctly?"},
+       true},
+      {"printed already, once more",
+       "N",
+       "",
+       false,
+       "Y{ENTER}Y{ENTER}",
+       1,
+       {"      Invoice 01000 of the last billing run", "      have already been printed.",
+        "      Print them again?  (Y/N) N"},
+       true},
+      {"printed already, Enter keeps No",
+       "N",
+       "",
+       false,
+       "{ENTER}",
+       0,
+       {"      have already been printed."},
+       true},
+      {"no invoices",
+       "",
+       "Invoice 01000",
+       false,
+       "x",
+       0,
+       {"      There are no invoices to reprint.", "      The last billing run made none.",
+        "      Press any key to return to the menu."},
+       false},
+      {"a preview's invoices",
+       "Y",
+       "",
+       false,
+       "x",
+       0,
+       {"      There are no invoices to reprint: the last run was a print preview,",
+        "      and the invoices of the billing run before it are no longer kept."},
+       true},
+      {"the run never made live",
+       "N",
+       "Invoice 01000",
+       true,
+       "x",
+       0,
+       {"      There are no invoices to reprint: the last billing run did not finish,",
+        "      so its invoices were never billed.  Bill the clients again."},
+       false},
+      {"never billed",
+       nullptr,
+       "",
+       false,
+       "x",
+       0,
+       {"      There are no invoices to reprint.", "      No billing run has made any yet."},
+       true},
+  };
+  s->load("ARCHARG", kCharges);  // a reprint shows the invoice total of the live archive
+  for (const Case& c : cases) {
+    s->load("PBCONTRL",
+            std::string("lastBillingText,lastInvoiceYear,lastInvoiceMonth,lastInvoiceDay\n") +
+                c.note + ",24,03,31\n");
+    if (c.preview)
+      s->load("PBINVDET", *c.preview ? detail(c.preview) : std::string(kDetailHeader));
+    else
+      for (const char* part : {"PBINVDET.DAT", "PBINVDET.IDX"}) std::remove(s->file(part).c_str());
+    std::remove(s->file("PRINTED").c_str());
+    std::remove(s->file("PBMASTN.DAT").c_str());
+    if (c.workingCopy) Scenario::write(s->file("PBMASTN.DAT"), "");
+    s->clearScreens();
+    RunResult r = s->run("FORMPR", {"--set", "runProgram=FORMPR", "--keys", c.keys},
+                         {"KORAL_PRINTER=" + s->file("PRINTED")});
+    EXPECT_EQ(r.status, 0) << c.label << r.out;
+    EXPECT_EQ(r.chain, "FORMPR KORMENU") << c.label;
+    std::string once = printed(expectedPage(false)), expected;
+    for (int i = 0; i < c.printedTimes; ++i) expected += once;
+    EXPECT_EQ(Scenario::exists(s->file("PRINTED")) ? Scenario::read(s->file("PRINTED")) : "",
+              expected)
+        << c.label;
+    for (const std::string& text : c.shown)
+      EXPECT_NE(s->screens().find(text), std::string::npos) << c.label << ": " << text << "\n"
+                                                            << s->screens();
+    bool noteThere = s->dump("PBCONTRL").find("Invoice 01000") != std::string::npos;
+    EXPECT_EQ(noteThere, !c.noteCleared && *c.note) << c.label;
+  }
+}
+
 // A job whose format asks for the second-amount column: the text narrows to 20 columns,
 // the purchase line and its subtotal show the second amount at columns 70-80, and the
 // column is titled by the control record's text of second amounts over two rows.
