@@ -19,6 +19,7 @@
 #include "records/pbinvdet.h"
 #include "runtime/printer_device.h"
 #include "runtime/rtm.h"
+#include "siblings/formpr/invoice_pdf.h"
 #include "siblings/formpr/invoice_text.h"
 
 namespace koral::formpr {
@@ -219,9 +220,16 @@ void printInvoice(const Program& p, rt::PrinterDevice& printer, const Invoice& i
 
 void printInvoices(const Program& p, const std::vector<Invoice>& invoices) {
   showCentredNotice("Printing invoices");
+  InvoicePdfs pdfs = InvoicePdfs::fromEnvironment();
   auto printer = rt::PrinterDevice::openPrinter(p.cb.dataPath);
   bool firstPage = true;
-  for (const Invoice& inv : invoices) printInvoice(p, *printer, inv, firstPage);
+  for (const Invoice& inv : invoices) {
+    std::string printed;  // the invoice's bytes of the stream, for its PDF
+    if (pdfs.wanted()) printer->copyTo(&printed);
+    printInvoice(p, *printer, inv, firstPage);
+    printer->copyTo(nullptr);
+    pdfs.write(inv.number, inv.preview, printed);
+  }
   printer->close();
 }
 

@@ -45,4 +45,21 @@ int menuCommand(const std::string& dir);
 // 1 the preview, 2 also the billing run, 3 also the month-end); -1 all of them.
 int demoCommand(const std::string& dir, int runs);
 
+struct PdfOptions {
+  std::string source;  // empty: standard input
+  std::string out;     // empty: standard output
+  std::string paper;   // empty: KORAL_PAPER, else letter
+};
+int pdfCommand(const PdfOptions& options);
+
+struct ExportOptions {
+  std::string dir;
+  std::string what;            // "journal" or "invoices"
+  std::string format = "csv";  // journal: csv or hledger; invoices: csv
+  std::string period;          // "MM-YYYY": the journal lines of one period
+  bool working = false;        // the journal's month-end working copy PBGLJRLN
+  std::string out;             // empty: standard output
+};
+int exportCommand(const ExportOptions& options);
+
 }  // namespace koral::tool
