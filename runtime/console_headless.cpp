@@ -42,6 +42,7 @@ class HeadlessConsole final : public BufferedConsole {
   void flushKeys() override {}
 
   std::string readLine(int maxLength) override;
+  void noteScreen() override { logScreen(); }
 
   std::string remainingKeys() const override {
     return formatKeyScript(std::vector<ScriptKey>(keys_.begin(), keys_.end()));
