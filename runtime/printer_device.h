@@ -32,7 +32,10 @@ class PrinterDevice {
   void printLine(std::string_view text);  // then CR LF
   // WIDTH: after every n characters of a line a CR LF is put in; 0 or 255 = no limit.
   void setWidth(int n);
-  // Ends the print job; a piped command that failed raises error 25.
+  // Ends the print job. A piped job whose command fails is error 25 wherever that is
+  // found: at the print it stopped reading for (and at every later print of the job) or
+  // here, from the command's exit status. A job that failed so is over: closing it
+  // raises nothing more.
   void close();
   bool isOpen() const;
   const std::string& target() const;
