@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <stdexcept>
@@ -67,53 +68,80 @@ bool haveBuiltPrograms(const std::vector<std::string>& names) {
 }
 
 Workbench::Workbench(const std::vector<std::string>& programs,
-                     const std::vector<std::string>& stubs) {
+                     const std::vector<std::string>& stubs, const std::vector<std::string>& gated) {
   root_ = testing::makeScratchDir("/tmp/koral-reliability-XXXXXX");
   if (root_.empty()) throw std::runtime_error("no scratch directory");
   bin_ = root_ + "/bin";
   fs::create_directory(bin_);
   for (const auto& p : programs) fs::create_symlink(builtBin() + "/" + p, bin_ + "/" + p);
   for (const auto& s : stubs) testing::writeStubProgram(bin_ + "/" + s, s);
+  for (const auto& g : gated) {
+    const std::string mark = root_ + "/" + g;
+    writeFile(bin_ + "/" + g, "#!/bin/sh\n: > " + testing::shellQuoted(mark + ".reached") +
+                                  "\nwhile [ ! -e " + testing::shellQuoted(mark + ".open") +
+                                  " ]; do sleep 0.01; done\nexec " +
+                                  testing::shellQuoted(builtBin() + "/" + g) + "\n");
+    fs::permissions(bin_ + "/" + g,
+                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+  }
 }
 
 Workbench::~Workbench() {
   if (!std::getenv("KORAL_KEEP_SCRATCH")) removeDirectory(root_);
 }
 
-Outcome Workbench::koral(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                         double killAfter) const {
+namespace {
+
+double secondsNow() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The outcome of a command that ended with status (as waitpid gave it).
+Outcome endedWith(const Started& s, int status, bool killed) {
+  Outcome o;
+  o.killed = killed;
+  o.seconds = secondsNow() - s.startedAt;
+  o.status = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+  o.out = readFile(s.outPath);
+  ::unlink(s.outPath.c_str());
+  return o;
+}
+
+}  // namespace
+
+Started Workbench::start(const std::vector<std::string>& args,
+                         const std::vector<std::string>& env) const {
   std::vector<std::string> argv = {builtBin() + "/koral"};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<std::string> fullEnv = {"KORAL_BIN=" + bin_};
   fullEnv.insert(fullEnv.end(), env.begin(), env.end());
-  std::string outPath = root_ + "/out." + std::to_string(::getpid()) + "." +
-                        std::to_string(std::hash<std::thread::id>()(std::this_thread::get_id()));
-  Outcome o;
-  auto start = std::chrono::steady_clock::now();
-  pid_t pid = spawn(argv, fullEnv, outPath);
-  if (pid < 0) return o;
+  static std::atomic<int> serial{0};
+  Started s;
+  s.outPath = root_ + "/out." + std::to_string(::getpid()) + "." + std::to_string(++serial);
+  s.startedAt = secondsNow();
+  s.pid = spawn(argv, fullEnv, s.outPath);
+  return s;
+}
+
+Outcome Workbench::finish(const Started& s, bool kill) const {
+  if (s.pid < 0) return {};
+  if (kill) ::kill(-s.pid, SIGKILL);
   int status = 0;
-  if (killAfter >= 0) {
-    auto deadline = start + std::chrono::duration<double>(killAfter);
-    bool ended = false;
-    while (!ended && std::chrono::steady_clock::now() < deadline) {
-      ended = ::waitpid(pid, &status, WNOHANG) == pid;
-      if (!ended) std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-    if (!ended) {
-      ::kill(-pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      o.killed = true;
-    }
-  } else {
-    while (::waitpid(pid, &status, 0) < 0) {
-    }
+  while (::waitpid(s.pid, &status, 0) < 0) {
   }
-  o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  o.status = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
-  o.out = readFile(outPath);
-  ::unlink(outPath.c_str());
-  return o;
+  return endedWith(s, status, kill);
+}
+
+Outcome Workbench::koral(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                         double killAfter) const {
+  Started s = start(args, env);
+  if (s.pid < 0 || killAfter < 0) return finish(s);
+  int status = 0;
+  while (secondsNow() < s.startedAt + killAfter) {
+    if (::waitpid(s.pid, &status, WNOHANG) == s.pid) return endedWith(s, status, false);
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  return finish(s, true);
 }
 
 Outcome Workbench::run(const std::string& dir, const std::string& program,
@@ -122,6 +150,35 @@ Outcome Workbench::run(const std::string& dir, const std::string& program,
   std::vector<std::string> all = {"run", dir, program};
   all.insert(all.end(), args.begin(), args.end());
   return koral(all, env, killAfter);
+}
+
+Started Workbench::startRun(const std::string& dir, const std::string& program,
+                            const std::vector<std::string>& args,
+                            const std::vector<std::string>& env) const {
+  std::vector<std::string> all = {"run", dir, program};
+  all.insert(all.end(), args.begin(), args.end());
+  return start(all, env);
+}
+
+bool Workbench::reachedGate(const std::string& program, double seconds) const {
+  const double until = secondsNow() + seconds;
+  while (!fileThere(root_ + "/" + program + ".reached")) {
+    if (secondsNow() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+void Workbench::openGate(const std::string& program) const {
+  writeFile(root_ + "/" + program + ".open", "");
+}
+
+std::map<std::string, std::string> Workbench::dataState(const std::string& dir) const {
+  std::map<std::string, std::string> state;
+  for (const auto& name : keyedFiles(dir)) state[name] = dump(dir, name);
+  for (const char* name : {"PRPOST.DAT", "PBTRCTL.DAT"})
+    if (fileThere(dir + "/" + name)) state[name] = dump(dir, name);
+  return state;
 }
 
 std::string Workbench::dump(const std::string& dir, const std::string& file) const {
