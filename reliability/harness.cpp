@@ -77,9 +77,11 @@ Workbench::Workbench(const std::vector<std::string>& programs,
   for (const auto& s : stubs) testing::writeStubProgram(bin_ + "/" + s, s);
   for (const auto& g : gated) {
     const std::string mark = root_ + "/" + g;
+    // A gate never opened (a test gone wrong) ends the run after a minute.
     writeFile(bin_ + "/" + g, "#!/bin/sh\n: > " + testing::shellQuoted(mark + ".reached") +
-                                  "\nwhile [ ! -e " + testing::shellQuoted(mark + ".open") +
-                                  " ]; do sleep 0.01; done\nexec " +
+                                  "\nn=0\nwhile [ ! -e " + testing::shellQuoted(mark + ".open") +
+                                  " ]; do sleep 0.01; n=$((n + 1)); [ $n -lt 6000 ] || exit 99;"
+                                  " done\nexec " +
                                   testing::shellQuoted(builtBin() + "/" + g) + "\n");
     fs::permissions(bin_ + "/" + g,
                     fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
@@ -132,6 +134,13 @@ Outcome Workbench::finish(const Started& s, bool kill) const {
   return endedWith(s, status, kill);
 }
 
+bool Workbench::running(const Started& s) {
+  siginfo_t info{};
+  return s.pid > 0 &&
+         ::waitid(P_PID, static_cast<id_t>(s.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == 0;
+}
+
 Outcome Workbench::koral(const std::vector<std::string>& args, const std::vector<std::string>& env,
                          double killAfter) const {
   Started s = start(args, env);
@@ -171,6 +180,11 @@ bool Workbench::reachedGate(const std::string& program, double seconds) const {
 
 void Workbench::openGate(const std::string& program) const {
   writeFile(root_ + "/" + program + ".open", "");
+}
+
+void Workbench::closeGate(const std::string& program) const {
+  ::unlink((root_ + "/" + program + ".open").c_str());
+  ::unlink((root_ + "/" + program + ".reached").c_str());
 }
 
 std::map<std::string, std::string> Workbench::dataState(const std::string& dir) const {

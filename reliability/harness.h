@@ -56,10 +56,14 @@ class Workbench {
                    const std::vector<std::string>& args,
                    const std::vector<std::string>& env = {}) const;
   Outcome finish(const Started& started, bool kill = false) const;
+  // True while the started command has not ended (it is not reaped here).
+  static bool running(const Started& started);
 
   // True once the gated program has been reached (waits up to `seconds`).
   bool reachedGate(const std::string& program, double seconds = 30) const;
   void openGate(const std::string& program) const;
+  // Shuts the gate again for the next run (and forgets that it was reached).
+  void closeGate(const std::string& program) const;
 
   // The dumps of every keyed file and relative file of a data directory, by name.
   std::map<std::string, std::string> dataState(const std::string& dir) const;
