@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -98,6 +99,22 @@ double secondsNow() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// True when no process of the group is left running (zombies waiting to be reaped by
+// their new parent hold nothing any more).
+bool groupGone(pid_t group) {
+  for (const auto& e : fs::directory_iterator("/proc")) {
+    std::string stat = readFile(e.path().string() + "/stat");
+    size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    std::string state;
+    long parent = 0, pgrp = 0;
+    rest >> state >> parent >> pgrp;
+    if (pgrp == group && state != "Z" && state != "X") return false;
+  }
+  return true;
+}
+
 // The outcome of a command that ended with status (as waitpid gave it).
 Outcome endedWith(const Started& s, int status, bool killed) {
   Outcome o;
@@ -131,6 +148,9 @@ Outcome Workbench::finish(const Started& s, bool kill) const {
   int status = 0;
   while (::waitpid(s.pid, &status, 0) < 0) {
   }
+  // A kill is over when every process of the run has gone, its locks with it.
+  for (int i = 0; kill && i < 10000 && !groupGone(s.pid); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return endedWith(s, status, kill);
 }
 
