@@ -57,7 +57,10 @@ bool endsAtMenu() {
     rt::messageLine(row++, line);
   con.beep();
   showStatusMessage(kReturnPrompt);
-  std::fprintf(stderr, "%s: %s\n", p.name.c_str(), runInUseText(holder, p.monthFirstDates).c_str());
+  // Headless, the same words also go to standard error (a terminal shows the screen).
+  if (con.headless())
+    std::fprintf(stderr, "%s: %s\n", p.name.c_str(),
+                 runInUseText(holder, p.monthFirstDates).c_str());
   if (endsAtMenu()) {
     // Under koral run the menu ends the run: the refusal is its exit status.
     con.noteScreen();
