@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <random>
 #include <sstream>
 
@@ -192,6 +193,7 @@ TEST_F(ReplaceTest, PairOpenedDuringReplacementsIsNeverMixed) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_GT(reads, 10);
   EXPECT_EQ(mixed, 0) << "of " << reads << " reads";
+  std::cout << reads << " reads beside 400 replacements\n";
 }
 
 }  // namespace

@@ -6,7 +6,11 @@
 // end as one uninterrupted run leaves them.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <thread>
 
@@ -315,6 +319,46 @@ TEST_F(OneRunAtATime, ReadersBesideACommitSeeWholeFiles) {
   EXPECT_EQ(free_->dataState(dir), billingReference_);
   std::cout << rounds << " rounds of readers beside the billing run, " << afterCommit
             << " after its commit\n";
+}
+
+// Many replacements of one file (koral load --replace, one version, then the other) with
+// readers beside them: every dump is one version or the other, every check is clean.
+TEST_F(OneRunAtATime, ReadersBesideRepeatedReplacementsSeeOneVersion) {
+  std::string dir = copyOf(pristine_, "replacements");
+  std::string versionA = "clientNo,clientName\n", versionB = versionA;
+  for (int i = 1; i <= 200; ++i) {
+    char a[32], b[32];
+    std::snprintf(a, sizeof a, "%04d,A %04d\n", i, i);
+    std::snprintf(b, sizeof b, "%04d,B %04d\n", 201 - i, 201 - i);
+    versionA += a;
+    versionB += b;  // the same keys stored in the opposite order
+  }
+  writeFile(dir + ".A", versionA);
+  writeFile(dir + ".B", versionB);
+  auto load = [&](const char* version) {
+    return free_->koral({"load", dir, "CLIENT", "--replace", dir + version}).status;
+  };
+  ASSERT_EQ(load(".B"), 0);
+  const std::string dumpB = free_->dump(dir, "CLIENT");
+  ASSERT_EQ(load(".A"), 0);
+  const std::string dumpA = free_->dump(dir, "CLIENT");
+  pid_t loader = ::fork();
+  if (loader == 0) {
+    for (int i = 0; i < 30; ++i)
+      if (load(i % 2 ? ".A" : ".B") != 0) ::_exit(1);
+    ::_exit(0);
+  }
+  int reads = 0, mixed = 0, unclean = 0, status = 0;
+  while (::waitpid(loader, &status, WNOHANG) == 0) {
+    std::string seen = free_->dump(dir, "CLIENT");
+    mixed += seen != dumpA && seen != dumpB;
+    unclean += free_->koral({"check", dir, "CLIENT"}).status != 0;
+    ++reads;
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a load failed";
+  EXPECT_EQ(mixed, 0) << "of " << reads << " dumps";
+  EXPECT_EQ(unclean, 0) << "of " << reads << " checks";
+  std::cout << reads << " dumps and checks beside 30 replacements of CLIENT\n";
 }
 
 // A holder killed with SIGKILL (a power cut, a closed terminal) leaves nothing to clear:
