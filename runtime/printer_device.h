@@ -32,6 +32,9 @@ class PrinterDevice {
   void printLine(std::string_view text);  // then CR LF
   // WIDTH: after every n characters of a line a CR LF is put in; 0 or 255 = no limit.
   void setWidth(int n);
+  // While copy is set, every byte sent to the printer (line breaks of WIDTH included) is
+  // also appended to *copy; nullptr stops copying.
+  void copyTo(std::string* copy);
   // Ends the print job. A piped job whose command fails is error 25 wherever that is
   // found: at the print it stopped reading for (and at every later print of the job) or
   // here, from the command's exit status. A job that failed so is over: closing it

@@ -13,9 +13,11 @@
 #include <memory>
 #include <stdexcept>
 
+#include "common/clearance.h"
 #include "common/keyedfile.h"
 #include "records/koidx.h"
 #include "runtime/keyed_engine.h"
+#include "runtime/run_lock.h"
 #include "testing/test_files.h"
 
 namespace koral::testing {
@@ -141,6 +143,7 @@ int DataDir::start(const std::string& program, const CommonBlock& block, const s
     ::setenv("KORAL_SCREEN_LOG", screen.c_str(), 1);
     ::setenv("KORAL_KEYS", keys.c_str(), 1);
     ::setenv("KORAL_BIN", binPath_.c_str(), 1);
+    ::setenv(kChainIdVariable, chain_.c_str(), 1);
     ::setenv("KORAL_PRINTER", (path_ + "printer.txt").c_str(), 1);
     if (!std::getenv("KORAL_CLOCK")) ::setenv("KORAL_CLOCK", "1991-03-29 14:05:00", 1);
     std::freopen(err.c_str(), "w", stderr);
@@ -170,6 +173,16 @@ DataDir::RunResult DataDir::run(const std::string& program, const CommonBlock& b
   return result;
 }
 
+void DataDir::newChain() { chain_ += "+"; }
+
+bool DataDir::passMonthEndChecks() {
+  CommonBlock b = menuBlock();
+  b.chainStep = "MENU";
+  RunResult r = run("MONCLOSE", b, "Y{ENTER}");
+  return r.status == 0 && r.chain == std::vector<std::string>{"MONCLOSE", "VORROPTS"} &&
+         r.block.runProgram == "MONSTART";
+}
+
 bool DataDir::runKilledAfter(const std::string& program, const CommonBlock& block,
                              const std::string& keys, int microseconds) {
   pid_t pid = start(program, block, keys);
@@ -191,7 +204,8 @@ std::vector<std::string> DataDir::dataFileNames() const {
   for (const auto& entry : fs::directory_iterator(path_)) {
     std::string name = entry.path().filename().string();
     if (entry.is_directory() || name == "common.blk" || name.find(".log") != std::string::npos ||
-        name == "stderr.txt" || name == "printer.txt" || name.find("-lock") != std::string::npos)
+        name == "stderr.txt" || name == "printer.txt" || name.find("-lock") != std::string::npos ||
+        name == rt::kRunLockFile)
       continue;
     names.push_back(name);
   }

@@ -146,7 +146,7 @@ int initCommand(const std::string& dir) {
     complain("cannot create " + dir + ": " + std::strerror(errno));
     return 1;
   }
-  DirectoryLock lock(dir, "koral init");
+  DirectoryLock lock(dir, "koral init", /*making=*/true);
   if (!lock.ok()) return lock.status();
   if (!prepareDirectory(dir, existing, error)) {
     complain(error);
