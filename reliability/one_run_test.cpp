@@ -11,10 +11,12 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <thread>
 
 #include "reliability/harness.h"
+#include "reliability/menu_runs.h"
 
 namespace koral::reliability {
 namespace {
@@ -25,40 +27,9 @@ const std::vector<std::string> kPrograms = {
     "FORMPR",   "MONCLOSE", "MONSTART", "MONISSUE", "MONADVQT", "MONEMPTM",
     "MONACCTG", "MONACCRL", "MONLEDGR", "VORREIDX", "XMODPOST", "VORDISPL"};
 
-// A run as the menu starts it: its hand-over fields, the operator's keys, the clock.
-struct MenuRun {
-  const char* title;
-  const char* program;
-  const char* status;
-  int option;
-  const char* keys;
-  const char* clock;
-  const char* chain;  // the chain of the run uninterrupted
-};
-
-const MenuRun kBilling = {"Bill Clients and Print Invoices",
-                          "INVSETUP",
-                          "",
-                          1,
-                          "{ENTER}{ENTER}{ENTER}Y{ENTER}",
-                          "2024-03-29 17:00:00",
-                          "VORROPTS INVSETUP VORCOPY2 INVBUILD INVCLOS VORROPTS FORMPR KORMENU"};
-const MenuRun kPreview = {"Print Preview Invoices",
-                          "INVSETUP",
-                          "5",
-                          2,
-                          "{ENTER}{ENTER}{ENTER}",
-                          "2024-03-29 17:00:00",
-                          "VORROPTS INVSETUP VORCOPY2 INVBUILD VORROPTS FORMPR KORMENU"};
-const MenuRun kMonthEnd = {
-    "Production Billing End of Month",
-    "MONCLOSE",
-    "",
-    3,
-    "Y{ENTER}{ENTER}Y{ENTER}Y{ENTER}{ENTER}",
-    "2024-03-29 18:00:00",
-    "VORROPTS MONCLOSE VORROPTS MONSTART MONISSUE MONADVQT MONEMPTM MONACCTG MONACCRL MONLEDGR "
-    "MONCLOSE VORREIDX MONCLOSE KORMENU"};
+const MenuRun& kBilling = kBillingRun;
+const MenuRun& kPreview = kPreviewRun;
+const MenuRun& kMonthEnd = kMonthEndRun;
 
 // The files a billing commit replaces.
 const std::vector<std::string> kCommitted = {"PBMASTER", "PB2GL",  "PBGLJRL",
@@ -69,10 +40,7 @@ std::vector<std::string> without(std::vector<std::string> names, const std::stri
   return names;
 }
 
-std::string chainOf(const Outcome& o) {
-  size_t at = o.out.find("chain: ");
-  return at == std::string::npos ? "" : o.out.substr(at + 7, o.out.find('\n', at) - at - 7);
-}
+std::string chainOf(const Outcome& o) { return reliability::chainOf(o.out); }
 
 class OneRunAtATime : public ::testing::Test {
  protected:
@@ -108,14 +76,9 @@ class OneRunAtATime : public ::testing::Test {
   }
 
   static std::vector<std::string> runArgs(const MenuRun& r, const std::string& screens) {
-    return {"--set",    std::string("runTitle=") + r.title,
-            "--set",    std::string("runProgram=") + r.program,
-            "--set",    std::string("nextProgram=") + r.program,
-            "--status", r.status,
-            "--env",    "300=1",
-            "--env",    "301=" + std::to_string(r.option),
-            "--keys",   r.keys,
-            "--screen", screens};
+    std::vector<std::string> args = menuRunArguments(r);
+    args.insert(args.end(), {"--screen", screens});
+    return args;
   }
   // Printer and screen log of a run: beside the data directory, named by `tag`.
   static std::vector<std::string> runEnv(const MenuRun& r, const std::string& dir,
@@ -150,6 +113,21 @@ class OneRunAtATime : public ::testing::Test {
     EXPECT_NE(o.out.find("Nothing has been changed. Try again when that run has ended."),
               std::string::npos)
         << label << o.out;
+  }
+
+  // Starts `holder` on dir and holds it at the start of `gate`; runs `beside` then, lets the
+  // holder go on and expects it to end as it does alone (with `alone` as its data).
+  static void whileHeld(const Workbench& w, const std::string& gate, const std::string& dir,
+                        const MenuRun& holder, const std::function<void()>& beside,
+                        const std::map<std::string, std::string>& alone) {
+    w.closeGate(gate);
+    Started held = start(w, dir, holder);
+    ASSERT_TRUE(w.reachedGate(gate)) << holder.title << " never reached " << gate;
+    beside();
+    w.openGate(gate);
+    Outcome done = w.finish(held);
+    EXPECT_EQ(chainOf(done), holder.chain) << done.out;
+    EXPECT_EQ(w.dataState(dir), alone) << holder.title;
   }
 
   static Workbench *free_, *billingHeld_, *commitHeld_, *monthEndHeld_;
@@ -189,54 +167,48 @@ TEST_F(OneRunAtATime, TwoBillingRunsStartedTogetherBillOnce) {
 // as it would alone.
 TEST_F(OneRunAtATime, PreviewDuringABillingRunIsRefused) {
   std::string dir = copyOf(pristine_, "preview");
-  billingHeld_->closeGate("INVBUILD");
-  Started billing = start(*billingHeld_, dir, kBilling);
-  ASSERT_TRUE(billingHeld_->reachedGate("INVBUILD"));
-  auto during = billingHeld_->dataState(dir);
-  Outcome preview = run(*billingHeld_, dir, kPreview, ".second");
-  std::string screens = dir + ".second.screens";
-  expectRefused(preview, kBilling, "preview: ");
-  EXPECT_EQ(chainOf(preview), "VORROPTS");
-  EXPECT_EQ(billingHeld_->dataState(dir), during);
-  std::string shown = readFile(screens);
-  for (const char* line :
-       {"Another run is using these data files, so this one cannot start now.",
-        "   Running:  Bill Clients and Print Invoices", "   Since:    03-29-24 17:00",
-        "   From:     process ", "Nothing has been changed.  Try again when that run has ended.",
-        "Press any key to return to the menu."})
-    EXPECT_NE(shown.find(line), std::string::npos) << line << "\n" << shown;
-  billingHeld_->openGate("INVBUILD");
-  Outcome done = billingHeld_->finish(billing);
-  EXPECT_EQ(chainOf(done), kBilling.chain) << done.out;
-  EXPECT_EQ(billingHeld_->dataState(dir), billingReference_);
+  whileHeld(
+      *billingHeld_, "INVBUILD", dir, kBilling,
+      [&] {
+        auto during = billingHeld_->dataState(dir);
+        Outcome preview = run(*billingHeld_, dir, kPreview, ".second");
+        expectRefused(preview, kBilling, "preview: ");
+        EXPECT_EQ(chainOf(preview), "VORROPTS");
+        EXPECT_EQ(billingHeld_->dataState(dir), during);
+        std::string shown = readFile(dir + ".second.screens");
+        for (const char* line :
+             {"Another run is using these data files, so this one cannot start now.",
+              "   Running:  Bill Clients and Print Invoices", "   Since:    03-29-24 17:00",
+              "   From:     process ",
+              "Nothing has been changed.  Try again when that run has ended.",
+              "Press any key to return to the menu."})
+          EXPECT_NE(shown.find(line), std::string::npos) << line << "\n" << shown;
+      },
+      billingReference_);
 }
 
 // Billing during a month-end, and a month-end during billing: the second is refused (the
 // month-end at MONCLOSE's checklist), the first ends as it would alone.
 TEST_F(OneRunAtATime, BillingAndMonthEndExcludeEachOther) {
   std::string dir = copyOf(billed_, "billing-during-month-end");
-  monthEndHeld_->closeGate("MONISSUE");
-  Started monthEnd = start(*monthEndHeld_, dir, kMonthEnd);
-  ASSERT_TRUE(monthEndHeld_->reachedGate("MONISSUE"));
-  Outcome billing = run(*monthEndHeld_, dir, kBilling, ".second");
-  expectRefused(billing, kMonthEnd, "billing during the month-end: ");
-  EXPECT_EQ(chainOf(billing), "VORROPTS");
-  monthEndHeld_->openGate("MONISSUE");
-  Outcome closed = monthEndHeld_->finish(monthEnd);
-  EXPECT_EQ(chainOf(closed), kMonthEnd.chain) << closed.out;
-  EXPECT_EQ(monthEndHeld_->dataState(dir), monthEndReference_);
+  whileHeld(
+      *monthEndHeld_, "MONISSUE", dir, kMonthEnd,
+      [&] {
+        Outcome billing = run(*monthEndHeld_, dir, kBilling, ".second");
+        expectRefused(billing, kMonthEnd, "billing during the month-end: ");
+        EXPECT_EQ(chainOf(billing), "VORROPTS");
+      },
+      monthEndReference_);
 
   dir = copyOf(pristine_, "month-end-during-billing");
-  billingHeld_->closeGate("INVBUILD");
-  Started bill = start(*billingHeld_, dir, kBilling);
-  ASSERT_TRUE(billingHeld_->reachedGate("INVBUILD"));
-  Outcome month = run(*billingHeld_, dir, kMonthEnd, ".second");
-  expectRefused(month, kBilling, "month-end during billing: ");
-  EXPECT_EQ(chainOf(month), "VORROPTS MONCLOSE");
-  billingHeld_->openGate("INVBUILD");
-  Outcome billed = billingHeld_->finish(bill);
-  EXPECT_EQ(chainOf(billed), kBilling.chain) << billed.out;
-  EXPECT_EQ(billingHeld_->dataState(dir), billingReference_);
+  whileHeld(
+      *billingHeld_, "INVBUILD", dir, kBilling,
+      [&] {
+        Outcome month = run(*billingHeld_, dir, kMonthEnd, ".second");
+        expectRefused(month, kBilling, "month-end during billing: ");
+        EXPECT_EQ(chainOf(month), "VORROPTS MONCLOSE");
+      },
+      billingReference_);
 }
 
 // A load into the billing master between the copy and the commit would be lost by the
@@ -247,22 +219,20 @@ TEST_F(OneRunAtATime, LoadDuringTheBuildIsRefusedAndLosesNothing) {
   std::string entry = master.substr(master.find(':') + 1, 185);
   entry.replace(12, 5, "99999");  // a new entry number of the first job
   writeFile(dir + ".entry", entry + "\n");
-  billingHeld_->closeGate("INVBUILD");
-  Started billing = start(*billingHeld_, dir, kBilling);
-  ASSERT_TRUE(billingHeld_->reachedGate("INVBUILD"));
-  Outcome load = billingHeld_->koral({"load", dir, "PBMASTER", "--raw", dir + ".entry"});
-  EXPECT_EQ(load.status, 4) << load.out;
-  EXPECT_NE(load.out.find("koral: " + dir +
-                          ": Another run is using these data files, so this one cannot start "
-                          "now. Running: Bill Clients and Print Invoices."),
-            std::string::npos)
-      << load.out;
-  EXPECT_EQ(load.out.find("loaded"), std::string::npos) << load.out;
-  EXPECT_EQ(free_->dump(dir, "PBMASTER"), master);
-  billingHeld_->openGate("INVBUILD");
-  Outcome done = billingHeld_->finish(billing);
-  EXPECT_EQ(chainOf(done), kBilling.chain) << done.out;
-  EXPECT_EQ(free_->dataState(dir), billingReference_);
+  whileHeld(
+      *billingHeld_, "INVBUILD", dir, kBilling,
+      [&] {
+        Outcome load = billingHeld_->koral({"load", dir, "PBMASTER", "--raw", dir + ".entry"});
+        EXPECT_EQ(load.status, 4) << load.out;
+        EXPECT_NE(load.out.find("koral: " + dir +
+                                ": Another run is using these data files, so this one cannot start "
+                                "now. Running: Bill Clients and Print Invoices."),
+                  std::string::npos)
+            << load.out;
+        EXPECT_EQ(load.out.find("loaded"), std::string::npos) << load.out;
+        EXPECT_EQ(free_->dump(dir, "PBMASTER"), master);
+      },
+      billingReference_);
 
   Outcome again = free_->koral({"load", dir, "PBMASTER", "--raw", dir + ".entry"});
   EXPECT_EQ(again.status, 0) << again.out;
