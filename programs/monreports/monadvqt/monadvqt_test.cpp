@@ -2,6 +2,7 @@
 // compared line by line with text worked out from the report's layout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -218,6 +219,23 @@ TEST_F(MonadvqtTest, FailedPrintCommandIsOnePrinterFaultAndBackToTheMenu) {
     EXPECT_NE(r.out.find("the print command failed (status 3)"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("CANNOT RECOVER"), std::string::npos) << c.label << r.out;
   }
+}
+
+// Period 01-2000: the advance of 12-99 is established before it and counted; the one of
+// 02-00 after it is not.
+TEST_F(MonadvqtTest, EstablishedPeriodComparedAcrossTheCentury) {
+  s->load("PBCONTRL", "periodMonth,periodYear\n01,2000\n");
+  loadMaster({advance("0100", "0001", "9912", "300.00", "Y", "100.00"),
+              advance("0100", "0001", "0002", "40.00", "N", "", 2)});
+  std::vector<std::string> lines = run("E");
+  EXPECT_EQ(result.status, 0) << result.out;
+  std::vector<std::string> body(lines.begin() + std::min<size_t>(lines.size(), 9), lines.end());
+  std::vector<std::string> expected = {
+      clientLine("0100", "ACME CORP"),
+      jobLine("0001", "WEBSITE", "Advance", "01-15-24", "0.00", "300.00", "100.00", "200.00"),
+      kSingle, totalsLine("Client totals", "0.00", "300.00", "100.00", "200.00")};
+  ASSERT_GE(body.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(body[i], expected[i]) << "line " << i;
 }
 
 TEST_F(MonadvqtTest, NoSelectedRecordPrintsNoRecords) {
