@@ -1,0 +1,219 @@
+// The documentation test: every command of the "sh" blocks of the README and the user
+// guide runs as written and ends with the status the document gives it. Each block runs
+// on its own in a fresh directory: DATA is a sample agency made there (koral demo
+// --runs 0), build/bin the built programs, the printer a file there, and the clock fixed
+// years after the sample agency's month, as a computer's own clock is: a command that
+// needs the sample's dates sets KORAL_CLOCK itself. Also the rules of the extraction.
+#include "docs/doc_commands.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "testing/test_files.h"
+
+extern char** environ;
+
+namespace koral::docs {
+namespace {
+
+using koral::testing::readFile;
+using koral::testing::shellQuoted;
+using koral::testing::writeFile;
+
+// ---- extraction ----
+
+struct ExtractCase {
+  const char* label;
+  const char* markdown;
+  std::vector<std::vector<std::pair<int, int>>> blocks;  // per block: (line, status)
+  size_t errors;
+};
+
+TEST(DocCommandsExtraction, FindsTheCommandsOfShBlocksOnly) {
+  const ExtractCase cases[] = {
+      {"sh block: one command a line",
+       "intro\n```sh\nkoral check DATA\nkoral dump DATA JOB\n```\n",
+       {{{3, 0}, {4, 0}}},
+       0},
+      {"text and sh setup blocks are not run",
+       "```text\nkoral check DATA\n```\n```sh setup\nbash scripts/test.sh\n```\n",
+       {},
+       0},
+      {"comments and blank lines are no commands",
+       "```sh\n# a note\n\nkoral check DATA\n```\n",
+       {{{4, 0}}},
+       0},
+      {"a continued command starts on its first line",
+       "```sh\nKORAL_CLOCK=x \\\n    koral run DATA INVSETUP\nkoral check DATA\n```\n",
+       {{{2, 0}, {4, 0}}},
+       0},
+      {"(exit N) at the end of the comment",
+       "```sh\nkoral init DATA   # refused (exit 1)\n```\n",
+       {{{2, 1}}},
+       0},
+      {"(exit N) only counts at the end",
+       "```sh\nkoral init DATA   # (exit 1) or not\n```\n",
+       {{{2, 0}}},
+       0},
+      {"a # inside quotes is no comment",
+       "```sh\nkoral run DATA X --keys '# (exit 4)'\n```\n",
+       {{{2, 0}}},
+       0},
+      {"the menu without a terminal ends with 3",
+       "```sh\nbuild/bin/koral menu DATA\n```\n",
+       {{{2, 3}}},
+       0},
+      {"two blocks",
+       "```sh\nkoral check DATA\n```\ntext\n```sh\nkoral check DATA\n```\n",
+       {{{2, 0}}, {{6, 0}}},
+       0},
+      {"a fence without info string is refused", "```\nkoral check DATA\n```\n", {}, 1},
+      {"an unknown info string is refused", "```bash\nkoral check DATA\n```\n", {}, 1},
+      {"an indented fence is refused", "  ```sh\nkoral check DATA\n  ```\n", {}, 2},
+      {"a block never closed is refused", "```sh\nkoral check DATA\n", {}, 1},
+      {"an empty sh block is refused", "```sh\n# nothing\n```\n", {{}}, 1},
+      {"``` inside a sentence is no fence", "write ``` to open a block\n", {}, 0},
+  };
+  for (const ExtractCase& c : cases) {
+    Extraction e = extractCommands(c.markdown);
+    EXPECT_EQ(e.errors.size(), c.errors) << c.label;
+    ASSERT_EQ(e.blocks.size(), c.blocks.size()) << c.label;
+    for (size_t b = 0; b < c.blocks.size(); ++b) {
+      ASSERT_EQ(e.blocks[b].commands.size(), c.blocks[b].size()) << c.label;
+      for (size_t i = 0; i < c.blocks[b].size(); ++i) {
+        EXPECT_EQ(e.blocks[b].commands[i].line, c.blocks[b][i].first) << c.label;
+        EXPECT_EQ(e.blocks[b].commands[i].expectedStatus, c.blocks[b][i].second) << c.label;
+      }
+    }
+  }
+}
+
+TEST(DocCommandsExtraction, KeepsAContinuedCommandWhole) {
+  Extraction e = extractCommands("```sh\nA=1 \\\n  koral run DATA X   # note\nnext\n```\n");
+  ASSERT_EQ(e.blocks.size(), 1u);
+  ASSERT_EQ(e.blocks[0].commands.size(), 2u);
+  EXPECT_EQ(e.blocks[0].commands[0].text, "A=1 \\\n  koral run DATA X   # note");
+}
+
+TEST(DocCommandsExtraction, ReplacesWholePlaceholderWordsOnly) {
+  Placeholders p{"/s/data", "/s/new", "/s/agency"};
+  const std::pair<const char*, const char*> cases[] = {
+      {"koral check DATA", "koral check /s/data"},
+      {"KORAL_PRINTER=DATA/P.TXT koral menu DATA",
+       "KORAL_PRINTER=/s/data/P.TXT koral menu /s/data"},
+      {"koral init NEWDATA", "koral init /s/new"},
+      {"koral load NEWDATA JOB jobs.csv DATA", "koral load /s/new JOB jobs.csv /s/data"},
+      {"koral menu /tmp/agency", "koral menu /s/agency"},
+      {"KORAL_PRINTER=/tmp/agency/P.TXT", "KORAL_PRINTER=/s/agency/P.TXT"},
+      {"ls /tmp/agency2 /tmp/agency.old", "ls /tmp/agency2 /tmp/agency.old"},
+      {"DATABASE METADATA DATA_DIR", "DATABASE METADATA DATA_DIR"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(substitutePlaceholders(in, p), out) << in;
+  EXPECT_EQ(substitutePlaceholders("x DATA", {"/a$1", "", ""}), "x /a$1");
+  EXPECT_TRUE(usesData("koral check DATA"));
+  EXPECT_FALSE(usesData("koral init NEWDATA"));
+}
+
+// ---- the documents ----
+
+const char* const kClock = "2031-01-02 09:00:00";
+
+std::string sourceFile(const std::string& name) {
+  return std::string(KORAL_SOURCE_DIR) + "/" + name;
+}
+
+// Unsets every KORAL_ setting the test run inherited (ctest sets some); returns the
+// built programs' directory.
+std::string cleanEnvironment() {
+  static const std::string bin = [] {
+    const char* b = std::getenv("KORAL_BIN");
+    return std::string(b ? b : "");
+  }();
+  std::vector<std::string> names;
+  for (char** e = environ; e && *e; ++e) {
+    std::string entry(*e);
+    if (entry.rfind("KORAL_", 0) == 0) names.push_back(entry.substr(0, entry.find('=')));
+  }
+  for (const auto& n : names) ::unsetenv(n.c_str());
+  return bin;
+}
+
+int shellStatus(const std::string& command) {
+  int raw = std::system(command.c_str());
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+// The script of one block: each command as written, placeholders replaced, followed by
+// the check of its exit status.
+std::string scriptFor(const std::string& doc, const DocBlock& block, const Placeholders& p,
+                      const std::string& dir) {
+  std::string s = "cd " + shellQuoted(dir) + " || exit 99\n";
+  for (const DocCommand& c : block.commands) {
+    std::string where = doc + " line " + std::to_string(c.line);
+    std::string expected = std::to_string(c.expectedStatus);
+    s += "echo " + shellQuoted("@@ " + where + ": " + c.text) + "\n";
+    s += substitutePlaceholders(c.text, p) + "\n";
+    s += "status=$?\nif [ \"$status\" != " + expected + " ]; then echo \"@@ " + where +
+         " ended with status $status, expected " + expected + "\"; exit 1; fi\n";
+  }
+  return s;
+}
+
+// Runs the block in a fresh directory under scratch; the log of the run when it failed.
+bool runBlock(const std::string& doc, const DocBlock& block, const std::string& bin,
+              const std::string& scratch, std::string& log) {
+  std::string dir = scratch + "/block-" + std::to_string(block.line);
+  Placeholders p{dir + "/data", dir + "/newdata", dir + "/agency"};
+  ::mkdir(dir.c_str(), 0755);
+  ::mkdir((dir + "/build").c_str(), 0755);
+  if (::symlink(bin.c_str(), (dir + "/build/bin").c_str()) != 0) {
+    log = "cannot link build/bin in " + dir;
+    return false;
+  }
+  ::setenv("KORAL_CLOCK", kClock, 1);
+  ::setenv("KORAL_PRINTER", (dir + "/PRINTER.TXT").c_str(), 1);
+  bool needsData = false;
+  for (const DocCommand& c : block.commands) needsData = needsData || usesData(c.text);
+  if (needsData && shellStatus(shellQuoted(bin + "/koral") + " demo --runs 0 " +
+                               shellQuoted(p.data) + " >/dev/null 2>&1") != 0) {
+    log = "koral demo --runs 0 failed in " + dir;
+    return false;
+  }
+  writeFile(dir + "/run.sh", scriptFor(doc, block, p, dir));
+  std::string logFile = dir + "/run.log";
+  int status = shellStatus("timeout 300 bash " + shellQuoted(dir + "/run.sh") + " </dev/null >" +
+                           shellQuoted(logFile) + " 2>&1");
+  log = readFile(logFile);
+  return status == 0;
+}
+
+void runDocument(const std::string& name) {
+  std::string bin = cleanEnvironment();
+  ASSERT_FALSE(bin.empty()) << "KORAL_BIN names no program directory";
+  std::string markdown = readFile(sourceFile(name));
+  ASSERT_FALSE(markdown.empty()) << "cannot read " << sourceFile(name);
+  Extraction e = extractCommands(markdown);
+  for (const auto& error : e.errors) ADD_FAILURE() << name << " " << error;
+  ASSERT_FALSE(e.blocks.empty()) << name << " has no sh block: the extraction found nothing";
+  std::string scratch = koral::testing::makeScratchDir("/tmp/koral-doc-XXXXXX");
+  ASSERT_FALSE(scratch.empty());
+  for (const DocBlock& block : e.blocks) {
+    std::string log;
+    EXPECT_TRUE(runBlock(name, block, bin, scratch, log))
+        << "the sh block at " << name << " line " << block.line << " failed:\n"
+        << log;
+  }
+  koral::testing::removeTree(scratch);
+}
+
+TEST(DocCommands, ReadmeCommandsRunAsWritten) { runDocument("README.md"); }
+
+TEST(DocCommands, GuideCommandsRunAsWritten) { runDocument("docs/guide.md"); }
+
+}  // namespace
+}  // namespace koral::docs
