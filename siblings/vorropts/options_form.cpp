@@ -45,6 +45,8 @@ const char* checkFailure(const FormField& f) {
       return validPeriod(v) ? nullptr : "Enter the period as mmyy.";
     case Check::kMode:
       return v == "E" || v == "M" ? nullptr : "Enter E or M.";
+    case Check::kMidMonthMode:
+      return v == "M" ? nullptr : "Enter M: End of Month on the menu closes the month.";
     case Check::kYesNo:
       return v == "Y" || v == "N" ? nullptr : "Enter Y or N.";
     case Check::kPrinter:
@@ -113,8 +115,10 @@ std::vector<FormField> makeForm(FormKind kind, const Defaults& d) {
             "Run options 14-15 month, 16-17 and 18-19 year: set-up and build both read it."}};
       break;
     case FormKind::kMonthEnd:
-      f = {{"Run (E = end of month, M = mid-month reports)", 1, Check::kMode,
-            d.midMonth ? "M" : "E", "E closes the month after the reports; M prints them only."},
+      f = {{"Run (E = end of month, M = mid-month reports)", 1,
+            d.midMonth ? Check::kMidMonthMode : Check::kMode, d.midMonth ? "M" : "E",
+            d.midMonth ? "M: the reports and the mid-month close; the period stays."
+                       : "E: the reports, then the month is closed; M: mid-month, period stays."},
            {"Print Employee Time Billing Status (Y/N)", 1, Check::kYesNo, "Y", ""},
            {"Print Accounting by Job (Y/N)", 1, Check::kYesNo, "Y", ""},
            {"Print Accruals by Job (Y/N)", 1, Check::kYesNo, "Y", ""},

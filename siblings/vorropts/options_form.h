@@ -22,6 +22,7 @@ enum class Check {
   kDateOrBlank,
   kPeriod,
   kMode,
+  kMidMonthMode,  // a mid-month run from the menu: M only, the month is closed elsewhere
   kYesNo,
   kPrinter,
   kDestination,

@@ -26,8 +26,31 @@ TEST(OptionsForm, DatesAreCheckedAsCalendarDates) {
 
 TEST(OptionsForm, EveryHelpLineFitsTheHelpRow) {
   for (FormKind kind : {FormKind::kBilling, FormKind::kMonthEnd, FormKind::kOnOwn})
-    for (const auto& f : makeForm(kind, Defaults{"031524", "0324", false}))
-      EXPECT_LE(f.help.size(), 78u) << f.label;
+    for (bool midMonth : {false, true})
+      for (const auto& f : makeForm(kind, Defaults{"031524", "0324", midMonth}))
+        EXPECT_LE(f.help.size(), 78u) << f.label;
+}
+
+// The mid-month option goes straight to the reports, past the checklist and the
+// restriction checks: its form must not start a close of the month.
+TEST(OptionsForm, TheMidMonthFormTakesOnlyM) {
+  struct Case {
+    bool midMonth;
+    const char* run;
+    bool valid;
+  } cases[] = {{true, "M", true},  {true, "E", false}, {true, "X", false},
+               {false, "E", true}, {false, "M", true}, {false, "X", false}};
+  for (const auto& c : cases) {
+    auto f = makeForm(FormKind::kMonthEnd, Defaults{"031524", "0324", c.midMonth});
+    f[0].value = c.run;
+    std::string reason;
+    EXPECT_EQ(firstInvalid(f, reason), c.valid ? -1 : 0) << c.midMonth << " " << c.run;
+  }
+  auto f = makeForm(FormKind::kMonthEnd, Defaults{"031524", "0324", true});
+  f[0].value = "E";
+  std::string reason;
+  firstInvalid(f, reason);
+  EXPECT_EQ(reason, "Enter M: End of Month on the menu closes the month.");
 }
 
 TEST(OptionsForm, RunOptionsLayouts) {
@@ -87,6 +110,7 @@ class BillingForm : public ::testing::Test {
     ASSERT_EQ(::symlink((real + "/VORROPTS").c_str(), (bin + "/VORROPTS").c_str()), 0);
     ASSERT_EQ(::symlink((real + "/KORMENU").c_str(), (bin + "/KORMENU").c_str()), 0);
     ASSERT_EQ(::symlink((real + "/KORMENU").c_str(), (bin + "/INVSETUP").c_str()), 0);
+    ASSERT_EQ(::symlink((real + "/KORMENU").c_str(), (bin + "/MONSTART").c_str()), 0);
     ::setenv("KORAL_BIN", bin.c_str(), 1);
     ::setenv("KORAL_CLOCK", "2024-03-15 10:00:00", 1);
     ASSERT_EQ(tool::test::koral({"init", dir}).status, 0);
@@ -147,6 +171,28 @@ TEST_F(BillingForm, HelpLineSaysWhereTheProfitPeriodGoes) {
       " Run options 14-15 month, 16-17 and 18-19 year: set-up and build both read it.";
   EXPECT_EQ(row(shown[3], 22), help) << shown[3];
   EXPECT_NE(row(shown[0], 22), help) << shown[0];
+}
+
+// The month-end form as the menu's mid-month option opens it, and as the end of month
+// opens it after its checks.
+TEST_F(BillingForm, OnlyTheEndOfMonthFormClosesTheMonth) {
+  auto monthEnd = [&](const std::string& title, const std::string& keys) {
+    return tool::test::koral({"run", dir, "VORROPTS", "--set", "runProgram=MONSTART", "--set",
+                              "nextProgram=MONSTART", "--set", "runTitle=" + title, "--keys",
+                              keys});
+  };
+  const std::string midMonth = "Production Billing Mid-month Reports";
+  auto r = monthEnd(midMonth, "E{ENTER}{ESC}");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(line(r.out, "nextProgram"), "nextProgram=KORMENU");
+  EXPECT_EQ(line(r.out, "runOptions"), "runOptions=");
+  r = monthEnd(midMonth, "E{ENTER}M{ENTER}");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(line(r.out, "nextProgram"), "nextProgram=MONSTART");
+  EXPECT_EQ(line(r.out, "runOptions").substr(0, 12), "runOptions=M");
+  r = monthEnd("Production Billing End of Month", "{ENTER}");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(line(r.out, "runOptions").substr(0, 12), "runOptions=E");
 }
 
 TEST_F(BillingForm, EscReturnsToTheMenu) {
