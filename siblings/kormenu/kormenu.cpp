@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/screen.h"
+#include "runtime/printer_device.h"
 
 namespace koral::kormenu {
 
@@ -96,6 +97,7 @@ void prepareRun(Program& p, int option) {
   b.setEnvCode(160, 0);
   b.setEnvCode(300, 1);
   b.setEnvCode(301, option);
+  rt::setPrintJobOptions({});  // a run starts without the print set-up of an earlier one
 }
 
 void run(Program& p) {
