@@ -158,8 +158,8 @@ std::string scriptFor(const std::string& doc, const DocBlock& block, const Place
     std::string expected = std::to_string(c.expectedStatus);
     s += "echo " + shellQuoted("@@ " + where + ": " + c.text) + "\n";
     s += substitutePlaceholders(c.text, p) + "\n";
-    s += "status=$?\nif [ \"$status\" != " + expected + " ]; then echo \"@@ " + where +
-         " ended with status $status, expected " + expected + "\"; exit 1; fi\n";
+    s += "doc_status=$?\nif [ \"$doc_status\" != " + expected + " ]; then echo \"@@ " + where +
+         " ended with status $doc_status, expected " + expected + "\"; exit 1; fi\n";
   }
   return s;
 }
