@@ -1,6 +1,6 @@
 // The documentation test: every command of the "sh" blocks of the README and the user
 // guide runs as written and ends with the status the document gives it. Each block runs
-// on its own in a fresh directory: DATA is a sample agency made there (koral demo
+// on its own (all at once) in a fresh directory: DATA is a sample agency made there (koral demo
 // --runs 0), build/bin the built programs, the printer a file there, and the clock fixed
 // years after the sample agency's month, as a computer's own clock is: a command that
 // needs the sample's dates sets KORAL_CLOCK itself. Also the rules of the extraction.
@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
+#include <future>
 
 #include "testing/test_files.h"
 
@@ -148,11 +148,28 @@ int shellStatus(const std::string& command) {
   return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 
-// The script of one block: each command as written, placeholders replaced, followed by
-// the check of its exit status.
-std::string scriptFor(const std::string& doc, const DocBlock& block, const Placeholders& p,
+// A block made ready to run: its directory (with build/bin and the sample agency when
+// the block names DATA) and its script.
+struct PreparedBlock {
+  const DocBlock* block;
+  std::string dir;
+  std::string problem;  // why it cannot run; empty when it can
+};
+
+// The script of one block: the test's settings, the sample agency when the block needs
+// it, then each command as written, placeholders replaced, followed by the check of its
+// exit status.
+std::string scriptFor(const std::string& doc, const DocBlock& block, const std::string& bin,
                       const std::string& dir) {
+  Placeholders p{dir + "/data", dir + "/newdata", dir + "/agency"};
   std::string s = "cd " + shellQuoted(dir) + " || exit 99\n";
+  s += "export KORAL_CLOCK=" + shellQuoted(kClock) +
+       " KORAL_PRINTER=" + shellQuoted(dir + "/PRINTER.TXT") + "\n";
+  bool needsData = false;
+  for (const DocCommand& c : block.commands) needsData = needsData || usesData(c.text);
+  if (needsData)
+    s += shellQuoted(bin + "/koral") + " demo --runs 0 " + shellQuoted(p.data) +
+         " >/dev/null 2>&1 || { echo '@@ koral demo --runs 0 failed'; exit 1; }\n";
   for (const DocCommand& c : block.commands) {
     std::string where = doc + " line " + std::to_string(c.line);
     std::string expected = std::to_string(c.expectedStatus);
@@ -164,34 +181,30 @@ std::string scriptFor(const std::string& doc, const DocBlock& block, const Place
   return s;
 }
 
-// Runs the block in a fresh directory under scratch; the log of the run when it failed.
-bool runBlock(const std::string& doc, const DocBlock& block, const std::string& bin,
-              const std::string& scratch, std::string& log) {
-  std::string dir = scratch + "/block-" + std::to_string(block.line);
-  Placeholders p{dir + "/data", dir + "/newdata", dir + "/agency"};
-  ::mkdir(dir.c_str(), 0755);
-  ::mkdir((dir + "/build").c_str(), 0755);
-  if (::symlink(bin.c_str(), (dir + "/build/bin").c_str()) != 0) {
-    log = "cannot link build/bin in " + dir;
-    return false;
-  }
-  ::setenv("KORAL_CLOCK", kClock, 1);
-  ::setenv("KORAL_PRINTER", (dir + "/PRINTER.TXT").c_str(), 1);
-  bool needsData = false;
-  for (const DocCommand& c : block.commands) needsData = needsData || usesData(c.text);
-  if (needsData && shellStatus(shellQuoted(bin + "/koral") + " demo --runs 0 " +
-                               shellQuoted(p.data) + " >/dev/null 2>&1") != 0) {
-    log = "koral demo --runs 0 failed in " + dir;
-    return false;
-  }
-  writeFile(dir + "/run.sh", scriptFor(doc, block, p, dir));
-  std::string logFile = dir + "/run.log";
-  int status = shellStatus("timeout 300 bash " + shellQuoted(dir + "/run.sh") + " </dev/null >" +
-                           shellQuoted(logFile) + " 2>&1");
-  log = readFile(logFile);
-  return status == 0;
+PreparedBlock prepare(const std::string& doc, const DocBlock& block, const std::string& bin,
+                      const std::string& scratch) {
+  PreparedBlock b{&block, scratch + "/block-" + std::to_string(block.line), ""};
+  ::mkdir(b.dir.c_str(), 0755);
+  ::mkdir((b.dir + "/build").c_str(), 0755);
+  if (::symlink(bin.c_str(), (b.dir + "/build/bin").c_str()) != 0)
+    b.problem = "cannot link build/bin in " + b.dir;
+  else
+    writeFile(b.dir + "/run.sh", scriptFor(doc, block, bin, b.dir));
+  return b;
 }
 
+// Runs the prepared block; the log of the run.
+std::string runBlock(const PreparedBlock& b, bool& ok) {
+  ok = false;
+  if (!b.problem.empty()) return b.problem;
+  std::string logFile = b.dir + "/run.log";
+  int status = shellStatus("timeout 300 bash " + shellQuoted(b.dir + "/run.sh") + " </dev/null >" +
+                           shellQuoted(logFile) + " 2>&1");
+  ok = status == 0;
+  return readFile(logFile);
+}
+
+// Every block of the document, each in its own directory, all at the same time.
 void runDocument(const std::string& name) {
   std::string bin = cleanEnvironment();
   ASSERT_FALSE(bin.empty()) << "KORAL_BIN names no program directory";
@@ -202,11 +215,24 @@ void runDocument(const std::string& name) {
   ASSERT_FALSE(e.blocks.empty()) << name << " has no sh block: the extraction found nothing";
   std::string scratch = koral::testing::makeScratchDir("/tmp/koral-doc-XXXXXX");
   ASSERT_FALSE(scratch.empty());
-  for (const DocBlock& block : e.blocks) {
+  std::vector<PreparedBlock> prepared;
+  for (const DocBlock& block : e.blocks) prepared.push_back(prepare(name, block, bin, scratch));
+  struct Outcome {
+    bool ok = false;
     std::string log;
-    EXPECT_TRUE(runBlock(name, block, bin, scratch, log))
-        << "the sh block at " << name << " line " << block.line << " failed:\n"
-        << log;
+  };
+  std::vector<std::future<Outcome>> runs;
+  for (const PreparedBlock& b : prepared)
+    runs.push_back(std::async(std::launch::async, [&b] {
+      Outcome o;
+      o.log = runBlock(b, o.ok);
+      return o;
+    }));
+  for (size_t i = 0; i < runs.size(); ++i) {
+    Outcome o = runs[i].get();
+    EXPECT_TRUE(o.ok) << "the sh block at " << name << " line " << prepared[i].block->line
+                      << " failed:\n"
+                      << o.log;
   }
   koral::testing::removeTree(scratch);
 }
