@@ -2,7 +2,7 @@
 // lines, and the placeholder words replaced.
 #include "docs/doc_commands.h"
 
-#include <regex>
+#include <cctype>
 #include <sstream>
 
 namespace koral::docs {
@@ -50,19 +50,54 @@ bool blankOrComment(const std::string& line) {
   return first == std::string::npos || line[first] == '#';
 }
 
+bool isDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+
+// N of a comment that ends in "(exit N)", blanks after it allowed; fallback otherwise.
 int statusFromComment(const std::string& lastLine, int fallback) {
   size_t hash = commentStart(lastLine);
   if (hash == std::string::npos) return fallback;
-  static const std::regex exitNote(R"(\(exit ([0-9]+)\)\s*$)");
-  std::smatch m;
   std::string comment = lastLine.substr(hash);
-  if (!std::regex_search(comment, m, exitNote)) return fallback;
-  return std::stoi(m[1].str());
+  comment.erase(comment.find_last_not_of(" \t") + 1);
+  const std::string open = "(exit ";
+  size_t at = comment.rfind(open);
+  if (at == std::string::npos || comment.back() != ')') return fallback;
+  std::string number = comment.substr(at + open.size(), comment.size() - 1 - at - open.size());
+  if (number.empty() || number.size() > 3) return fallback;
+  for (char c : number)
+    if (!isDigit(c)) return fallback;
+  return std::stoi(number);
 }
 
+// The words koral (or a path ending in /koral) and menu, one after the other.
 bool isMenuCommand(const std::string& command) {
-  static const std::regex menu(R"((^|[\s/])koral\s+menu(\s|$))");
-  return std::regex_search(command, menu);
+  std::istringstream in(command);
+  std::string previous;
+  for (std::string word; in >> word; previous = word) {
+    bool tool = previous == "koral" ||
+                (previous.size() > 6 && previous.compare(previous.size() - 6, 6, "/koral") == 0);
+    if (tool && word == "menu") return true;
+  }
+  return false;
+}
+
+bool wordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
+bool pathChar(char c) { return wordChar(c) || c == '.' || c == '-'; }
+
+// The text with every whole `word` replaced by `by`: an occurrence counts when the
+// character after it does not `join` it, nor (with joinBefore) the one before.
+std::string replaced(const std::string& text, const std::string& word, const std::string& by,
+                     bool (*joins)(char), bool joinBefore) {
+  std::string out;
+  size_t from = 0;
+  for (size_t i = text.find(word); i != std::string::npos; i = text.find(word, i + 1)) {
+    size_t end = i + word.size();
+    bool before = !joinBefore || i == 0 || !joins(text[i - 1]);
+    bool after = end == text.size() || !joins(text[end]);
+    if (!before || !after || i < from) continue;
+    out += text.substr(from, i - from) + by;
+    from = end;
+  }
+  return out + text.substr(from);
 }
 
 std::vector<std::string> linesOf(const std::string& text) {
@@ -88,13 +123,6 @@ std::vector<DocCommand> commandsOf(const std::vector<std::string>& lines, size_t
     commands.push_back(c);
   }
   return commands;
-}
-
-// The path as a replacement text: "$" stands for itself.
-std::string literal(const std::string& path) {
-  std::string s;
-  for (char c : path) s += c == '$' ? std::string("$$") : std::string(1, c);
-  return s;
 }
 
 std::string at(size_t index) { return "line " + std::to_string(index + 1) + ": "; }
@@ -138,17 +166,13 @@ Extraction extractCommands(const std::string& markdown) {
 }
 
 std::string substitutePlaceholders(const std::string& command, const Placeholders& p) {
-  static const std::regex newData(R"(\bNEWDATA\b)");
-  static const std::regex data(R"(\bDATA\b)");
-  static const std::regex agency(R"(/tmp/agency(?![A-Za-z0-9_.-]))");
-  std::string s = std::regex_replace(command, newData, literal(p.newData));
-  s = std::regex_replace(s, data, literal(p.data));
-  return std::regex_replace(s, agency, literal(p.agency));
+  std::string s = replaced(command, "NEWDATA", p.newData, wordChar, true);
+  s = replaced(s, "DATA", p.data, wordChar, true);
+  return replaced(s, "/tmp/agency", p.agency, pathChar, false);
 }
 
 bool usesData(const std::string& command) {
-  static const std::regex data(R"(\bDATA\b)");
-  return std::regex_search(command, data);
+  return replaced(command, "DATA", "", wordChar, true) != command;
 }
 
 }  // namespace koral::docs
