@@ -68,7 +68,7 @@ TEST(MonthEndStep, CancelledStepEndsAtTheMenu) {
     fs::create_directories(dir);
     std::ofstream(dir / "PBEOMMAS.DAT") << "x";
     std::ofstream(dir / "PBEOMMAS.IDX") << "x";
-    std::vector<rt::ScriptKey> keys{{"x", true}};
+    std::vector<rt::ScriptKey> keys{{"x", rt::KeyTiming::kWhileBusy}};
     rt::Console::install(rt::makeHeadlessConsole(keys, (dir / "screen.log").string()));
     Program& p = program();
     p.cb = CommonBlock{};

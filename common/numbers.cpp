@@ -118,13 +118,14 @@ int periodNumber(std::string_view year, std::string_view month) {
   return toInt(y) * 12 + toInt(val(month));
 }
 
-namespace {
-
 int daysInMonth(int month, int year) {
   static constexpr std::string_view table = " 312831303130313130313031";
+  if (month < 1 || month > 12) return 0;
   if (month == 2 && year % 4 == 0) return 29;
   return std::atoi(mid(table, static_cast<size_t>(2 * month), 2).c_str());
 }
+
+namespace {
 
 // Brings the month into 1..12, carrying into the year; the two-digit year wraps in 0..99.
 void normalise(int& month, int& year) {

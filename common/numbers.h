@@ -20,6 +20,9 @@ bool isBlank(std::string_view t);
 std::string amountText(double x);
 // Two-digit year times 12 plus month; only the last two digits of the year count.
 int periodNumber(std::string_view year, std::string_view month);
+// The days of month 1 to 12 as the calendar routine counts them: February has 29 when the
+// year is divisible by 4 (two-digit years: 00 too); 0 for a month out of range.
+int daysInMonth(int month, int year);
 // yymmdd plus or minus days (direction 1 forward, -1 backward), as yymmdd.
 std::string addDays(std::string_view yymmdd, int days, int direction);
 // mm-dd-yy shown as it is when monthFirstDates is non-zero, day first when it is 0.

@@ -10,14 +10,14 @@ namespace koral::rec::apxref {
 // clang-format off
 #define KORAL_REC_APXREF_FIELDS(F) \
   F(xrefType, 0, 1) \
-  F(xrefAmount, 1, 11) \
-  F(clientNo, 12, 4) \
-  F(invoiceNo, 16, 5) \
-  F(xrefMonth, 21, 2) \
-  F(xrefDay, 23, 2) \
-  F(xrefYear, 25, 2) \
+  F(xrefAmount, 1, 11, Amount) \
+  F(clientNo, 12, 4, Number) \
+  F(invoiceNo, 16, 5, Number) \
+  F(xrefMonth, 21, 2, Month) \
+  F(xrefDay, 23, 2, Day) \
+  F(xrefYear, 25, 2, Year) \
   F(vendorInvoiceNo, 27, 10) \
-  F(vendorNo, 37, 4) \
+  F(vendorNo, 37, 4, Number) \
   F(filler41, 41, 18) \
   F(filler59, 59, 1)
 // clang-format on

@@ -10,7 +10,7 @@ namespace koral::rec::arunapcr {
 
 // clang-format off
 #define KORAL_REC_ARUNAPCR_FIELDS(F) \
-  F(unapClientNo, 0, 4) \
+  F(unapClientNo, 0, 4, Number) \
   F(unapText, 4, 60)
 // clang-format on
 KORAL_FIELDS(fields, KORAL_REC_ARUNAPCR_FIELDS)

@@ -9,7 +9,7 @@ namespace koral::rec::billcat {
 
 // clang-format off
 #define KORAL_REC_BILLCAT_FIELDS(F) \
-  F(categoryCode, 0, 3) \
+  F(categoryCode, 0, 3, Number) \
   F(categoryName, 3, 25) \
   F(filler28, 28, 3) \
   F(defaultPostingCode, 31, 3) \

@@ -9,7 +9,7 @@ namespace koral::rec::client {
 
 // clang-format off
 #define KORAL_REC_CLIENT_FIELDS(F) \
-  F(clientNo, 0, 4) \
+  F(clientNo, 0, 4, Number) \
   F(clientName, 4, 32) \
   F(addressLine1, 36, 32) \
   F(addressLine2, 68, 32) \

@@ -11,24 +11,24 @@ namespace koral::rec::control {
 #define KORAL_REC_CONTROL_FIELDS(F) \
   F(controlFlag, 0, 1) \
   F(reservedCode1, 1, 3) \
-  F(timeCategoryLow, 4, 3) \
-  F(timeCategoryHigh, 7, 3) \
-  F(costOnlyCategoryLow, 10, 3) \
-  F(costOnlyCategoryHigh, 13, 3) \
-  F(secondCategoryLow, 16, 3) \
-  F(secondCategoryHigh, 19, 3) \
-  F(thirdCategoryLow, 22, 3) \
-  F(thirdCategoryHigh, 25, 3) \
+  F(timeCategoryLow, 4, 3, Number) \
+  F(timeCategoryHigh, 7, 3, Number) \
+  F(costOnlyCategoryLow, 10, 3, Number) \
+  F(costOnlyCategoryHigh, 13, 3, Number) \
+  F(secondCategoryLow, 16, 3, Number) \
+  F(secondCategoryHigh, 19, 3, Number) \
+  F(thirdCategoryLow, 22, 3, Number) \
+  F(thirdCategoryHigh, 25, 3, Number) \
   F(reservedCode28, 28, 3) \
-  F(advanceCategory, 31, 3) \
+  F(advanceCategory, 31, 3, Number) \
   F(reservedText34, 34, 45) \
   F(reservedText79, 79, 50) \
   F(discountTermsText, 129, 67) \
   F(reservedText196, 196, 25) \
-  F(periodMonth, 221, 2) \
-  F(periodYear, 223, 4) \
+  F(periodMonth, 221, 2, Month) \
+  F(periodYear, 223, 4, FullYear) \
   F(reservedText227, 227, 4) \
-  F(entryCounter, 231, 5) \
+  F(entryCounter, 231, 5, Number) \
   F(reservedText236, 236, 8) \
   F(reservedText244, 244, 4) \
   F(receivableAccount, 248, 7) \
@@ -48,9 +48,9 @@ namespace koral::rec::control {
   F(costCloseOutCode, 481, 3) \
   F(purchaseCloseOutCode, 484, 3) \
   F(writeOffCode, 487, 3) \
-  F(lastInvoiceYear, 490, 2) \
-  F(lastInvoiceMonth, 492, 2) \
-  F(lastInvoiceDay, 494, 2)
+  F(lastInvoiceYear, 490, 2, Year) \
+  F(lastInvoiceMonth, 492, 2, Month) \
+  F(lastInvoiceDay, 494, 2, Day)
 // clang-format on
 KORAL_FIELDS(fields, KORAL_REC_CONTROL_FIELDS)
 

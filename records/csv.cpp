@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "records/field_text.h"
+
 namespace koral::rec {
 
 namespace {
@@ -82,11 +84,11 @@ bool checkCsvHeader(const FileLayout& file, const std::vector<std::string>& name
   std::vector<std::string> columns = csvHeader(file);
   for (size_t i = 0; i < names.size(); ++i) {
     if (columnOf(columns, names[i]) < 0) {
-      error = "unknown field \"" + names[i] + "\" for " + file.name;
+      error = "unknown field " + shownValue(names[i]) + " for " + file.name;
       return false;
     }
     if (columnOf(names, names[i]) != static_cast<int>(i)) {
-      error = "field \"" + names[i] + "\" named twice";
+      error = "field " + shownValue(names[i]) + " named twice";
       return false;
     }
   }
@@ -117,13 +119,11 @@ bool recordFromCsv(const FileLayout& file, const std::vector<std::string>& names
       error = "field " + names[i] + " is not a field of a record of type \"" + kind + "\"";
       return false;
     }
-    if (static_cast<int>(values[i].size()) > f->width) {
-      error = "value too long for field " + names[i] + " (" + std::to_string(f->width) +
-              " characters): \"" + values[i] + "\"";
-      return false;
-    }
-    set(r, *f, values[i]);
+    std::string text;
+    if (!fieldText(*f, values[i], text, error)) return false;
+    set(r, *f, text);
   }
+  if (!checkDates(*layout, r, error)) return false;
   if (file.lineEnd) set(r, *file.lineEnd, file.lineEndText);
   record = std::move(r);
   return true;

@@ -28,10 +28,12 @@ std::string csvJoin(const std::vector<std::string>& values);
 // Checks a header row: every name a column of the file, none twice.
 bool checkCsvHeader(const FileLayout& file, const std::vector<std::string>& names,
                     std::string& error);
-// Builds a record from a row: starts all blank, moves each named value left-justified into
-// its field. Errors (false, record unchanged): wrong number of values, a name that is not a
-// column, a value longer than its field, a non-empty value for a field that the row's kind
-// (chosen by its recordType value) does not have.
+// Builds a record from a row: starts all blank, puts each named value into its field in the
+// form the field's kind asks (records/field_text.h: text left-justified, numbers with leading
+// zeros, amounts with two decimals right-justified). Errors (false, record unchanged): wrong
+// number of values, a name that is not a column, a value longer than its field or not of its
+// kind, a control character, a date that is not one, a non-empty value for a field that the
+// row's kind (chosen by its recordType value) does not have.
 bool recordFromCsv(const FileLayout& file, const std::vector<std::string>& names,
                    const std::vector<std::string>& values, std::string& record, std::string& error);
 

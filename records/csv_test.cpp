@@ -5,6 +5,7 @@
 
 #include <sstream>
 
+#include "records/billcat.h"
 #include "records/pbmaster.h"
 #include "records/prpost.h"
 
@@ -38,15 +39,61 @@ TEST(Csv, MasterHeaderIsCommonFieldsThenBodyUnion) {
   EXPECT_NE(std::find(h.begin(), h.end(), "estimateBalanceAmount"), h.end());
 }
 
+// A value of the field's kind in the field's own form, filling as much of it as it can;
+// text gets printable bytes (quotes and commas among them) from `seed` on, with a blank in
+// the middle.
+std::string sampleText(const Field& f, int seed) {
+  size_t w = static_cast<size_t>(f.width);
+  std::string digits;
+  for (size_t i = 0; i < w; ++i) digits += static_cast<char>('1' + (seed + i) % 9);
+  auto right = [w](std::string t) { return std::string(w - t.size(), ' ') + t; };
+  switch (f.kind) {
+    case FieldKind::kText: {
+      std::string t;
+      for (size_t i = 0; i < w; ++i) t += static_cast<char>('!' + (seed + i) % 90);
+      if (w >= 3) t[w / 2] = ' ';
+      return t;
+    }
+    case FieldKind::kNumber:
+    case FieldKind::kNumberOrMarker:
+      return "0" + digits.substr(1);
+    case FieldKind::kLeftNumber:
+      return digits;
+    case FieldKind::kCount:
+      return right("-" + digits.substr(1));
+    case FieldKind::kYear:
+      return "24";
+    case FieldKind::kFullYear:
+      return "2024";
+    case FieldKind::kMonth:
+      return "02";
+    case FieldKind::kDay:
+      return "29";
+    case FieldKind::kHour:
+      return "23";
+    case FieldKind::kMinute:
+      return "59";
+    case FieldKind::kSecond:
+      return "58";
+    case FieldKind::kAmount:
+      return right("-" + digits.substr(0, w - 4) + ".05");
+    case FieldKind::kEnteredAmount:
+      return digits.substr(0, w - 3) + ".50";
+    case FieldKind::kRate:
+      return right(digits.substr(0, w - 4) + ".125");
+  }
+  return std::string(w, ' ');
+}
+
 TEST(Csv, MasterRoundTripForEveryKind) {
   const FileLayout& m = file("PBMASTN");
   std::vector<std::string> header = csvHeader(m);
   for (const char* type : {"1", "2", "3", "4", "5", "6", "7", "Z"}) {
     std::string r(185, ' ');
-    for (int i = 0; i < 185; ++i) r[static_cast<size_t>(i)] = static_cast<char>('!' + i % 90);
+    for (const Field& f : recordLayout(m, std::string(11, ' ') + type).fields)
+      set(r, f, sampleText(f, f.offset));
     r[static_cast<size_t>(pbmaster::recordType.offset)] = type[0];
-    r[100] = ' ';  // blanks inside a field survive
-    r[184] = ' ';  // and a trailing blank is trimmed then padded back
+    r[184] = ' ';  // a trailing blank is trimmed then padded back
     std::vector<std::string> values = split(csvJoin(csvRow(m, r)));
     std::string back, error;
     ASSERT_TRUE(recordFromCsv(m, header, values, back, error)) << type << ": " << error;
@@ -65,9 +112,10 @@ TEST(Csv, ValuesAreTrimmedOnDumpAndQuotedWhenNeeded) {
 TEST(Csv, QuotedCommasQuotesAndLineEnds) {
   const FileLayout& b = file("BILLCAT");
   std::vector<std::string> names = {"categoryCode", "categoryName"};
-  std::vector<std::string> values = {"100", "Art, \"fine\"\r\nwork"};
-  std::string r, error;
-  ASSERT_TRUE(recordFromCsv(b, names, values, r, error)) << error;
+  // A line end only gets into a record through a raw load; the dump quotes it.
+  std::string r(140, ' '), error;
+  set(r, billcat::categoryCode, "100");
+  set(r, billcat::categoryName, "Art, \"fine\"\r\nwork");
   std::string line = csvJoin(csvRow(b, r));
   const std::string quoted = "100,\"Art, \"\"fine\"\"\r\nwork\",";
   EXPECT_EQ(line.substr(0, quoted.size()), quoted);
@@ -81,6 +129,14 @@ TEST(Csv, QuotedCommasQuotesAndLineEnds) {
   EXPECT_EQ(got[1], "Art, \"fine\"\r\nwork");
   EXPECT_FALSE(reader.next(got));
   EXPECT_EQ(reader.error(), "");
+  // Loaded as CSV, the line end is a control character; commas and quotes are kept.
+  std::string back;
+  EXPECT_FALSE(recordFromCsv(b, names, {got[0], got[1]}, back, error));
+  EXPECT_NE(error.find("field categoryName: \"Art, \"fine\"\\x0D\\x0Awork\" holds a control"),
+            std::string::npos)
+      << error;
+  ASSERT_TRUE(recordFromCsv(b, names, {"100", "Art, \"fine\""}, back, error)) << error;
+  EXPECT_EQ(get(back, billcat::categoryName), "Art, \"fine\"" + std::string(14, ' '));
 }
 
 TEST(Csv, UnquotedBlanksDropQuotedBlanksKept) {
@@ -152,7 +208,7 @@ TEST(Csv, UnnamedFieldsBlankAndBodyFieldsOfOtherKindsMayBeEmpty) {
       << error;
   EXPECT_EQ(r.size(), 185u);
   EXPECT_EQ(get(r, pbmaster::clientNo), "0123");
-  EXPECT_EQ(get(r, pbmaster::time::hours), "1.5   ");
+  EXPECT_EQ(get(r, pbmaster::time::hours), "1.50  ");
   EXPECT_EQ(r.find_first_not_of(' ', 12), 89u);
 }
 

@@ -8,7 +8,7 @@ namespace koral::rec::employee {
 
 // clang-format off
 #define KORAL_REC_EMPLOYEE_FIELDS(F) \
-  F(employeeNo, 0, 3) \
+  F(employeeNo, 0, 3, Number) \
   F(employeeName, 3, 25) \
   F(employeeText28, 28, 10) \
   F(employeeValue1, 38, 6) \

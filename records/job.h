@@ -9,23 +9,23 @@ namespace koral::rec::job {
 
 // clang-format off
 #define KORAL_REC_JOB_FIELDS(F) \
-  F(jobClientNo, 0, 4) \
-  F(jobNo, 4, 4) \
+  F(jobClientNo, 0, 4, Number) \
+  F(jobNo, 4, 4, Number) \
   F(jobCode8, 8, 3) \
   F(jobDescription, 11, 44) \
   F(jobTitle, 55, 50) \
   F(jobText105, 105, 50) \
   F(jobText155, 155, 10) \
   F(jobText165, 165, 30) \
-  F(billToClientNo, 195, 4) \
+  F(billToClientNo, 195, 4, Number) \
   F(emptyCategoryFlag, 199, 1) \
   F(jobFlag200, 200, 1) \
   F(jobDate201, 201, 6) \
   F(jobFlag207, 207, 1) \
   F(jobDate208, 208, 6) \
-  F(openedYear, 214, 2) \
-  F(openedMonth, 216, 2) \
-  F(openedDay, 218, 2) \
+  F(openedYear, 214, 2, Year) \
+  F(openedMonth, 216, 2, Month) \
+  F(openedDay, 218, 2, Day) \
   F(jobCode220, 220, 2) \
   F(jobCode222, 222, 2) \
   F(jobCode224, 224, 2) \

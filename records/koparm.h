@@ -12,7 +12,7 @@ namespace koral::rec::koparm {
   F(parmCode0, 0, 2) \
   F(parmCode2, 2, 4) \
   F(parmCode6, 6, 3) \
-  F(nextInvoiceNo, 9, 5)
+  F(nextInvoiceNo, 9, 5, LeftNumber)
 // clang-format on
 KORAL_FIELDS(fields, KORAL_REC_KOPARM_FIELDS)
 

@@ -1,17 +1,40 @@
 // Record layouts as data: every fixed-length record is a text of fixed-width fields,
-// each named once with its offset (from 0) and width. Code names fields, never offsets.
+// each named once with its offset (from 0), width and kind of value. Code names fields, never
+// offsets.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 
 namespace koral::rec {
 
+// What a field holds, so that a value given as text (a CSV load) can be checked and
+// written in the field's own form. Blank is a valid value of every kind (none, or 0).
+enum class FieldKind : uint8_t {
+  kText,            // any text, left-justified
+  kNumber,          // digits with leading zeros filling the field: client, job, invoice numbers
+  kNumberOrMarker,  // kNumber, or the field filled with one marker character (code 128 to 255)
+  kLeftNumber,      // digits, left-justified as entered
+  kCount,           // a whole number, optional "-", right-justified
+  kYear,            // two-digit year 00 to 99
+  kFullYear,        // four-digit year
+  kMonth,           // 01 to 12
+  kDay,             // 01 to 31, and a day of its month where the date's other parts are known
+  kHour,            // 00 to 23
+  kMinute,          // 00 to 59
+  kSecond,          // 00 to 59
+  kAmount,          // optional "-", digits, a point and two decimals, right-justified
+  kEnteredAmount,   // the same, left-justified (hours as entered)
+  kRate,            // a decimal number with at least two decimals, right-justified
+};
+
 struct Field {
   const char* name;
   int offset;
   int width;
+  FieldKind kind = FieldKind::kText;
 };
 
 // A layout: the fields of one record kind, in order. A file whose record body depends
@@ -23,11 +46,14 @@ struct Layout {
 };
 
 // Declares one inline constexpr Field per entry of a field list X-macro, and an array
-// named `arrayName` holding them in order:
-//   #define PBBILL_FIELDS(F) F(clientNo, 0, 4) F(jobNo, 4, 4) F(reasonCode, 8, 1)
+// named `arrayName` holding them in order. An entry may name its kind (FieldKind without
+// the "k"); without one it is text:
+//   #define PBBILL_FIELDS(F) F(clientNo, 0, 4, Number) F(jobNo, 4, 4, Number) F(reasonCode, 8, 1)
 //   KORAL_FIELDS(fields, PBBILL_FIELDS)
-#define KORAL_FIELD_DECL(n, o, w) inline constexpr ::koral::rec::Field n{#n, o, w};
-#define KORAL_FIELD_REF(n, o, w) n,
+#define KORAL_FIELD_DECL(n, o, w, ...)          \
+  inline constexpr ::koral::rec::Field n{#n, o, \
+                                         w __VA_OPT__(, ::koral::rec::FieldKind::k##__VA_ARGS__)};
+#define KORAL_FIELD_REF(n, o, w, ...) n,
 #define KORAL_FIELDS(arrayName, LIST) \
   LIST(KORAL_FIELD_DECL)              \
   inline constexpr ::koral::rec::Field arrayName[] = {LIST(KORAL_FIELD_REF)};

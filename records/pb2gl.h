@@ -10,10 +10,10 @@ namespace koral::rec::pb2gl {
 // clang-format off
 #define KORAL_REC_PB2GL_FIELDS(F) \
   F(glAccount, 0, 7) \
-  F(glYear, 7, 2) \
-  F(glMonth, 9, 2) \
-  F(glDebit, 11, 12) \
-  F(glCredit, 23, 12)
+  F(glYear, 7, 2, Year) \
+  F(glMonth, 9, 2, Month) \
+  F(glDebit, 11, 12, Amount) \
+  F(glCredit, 23, 12, Amount)
 // clang-format on
 KORAL_FIELDS(fields, KORAL_REC_PB2GL_FIELDS)
 

@@ -9,8 +9,8 @@ namespace koral::rec::pbbill {
 
 // clang-format off
 #define KORAL_REC_PBBILL_FIELDS(F) \
-  F(clientNo, 0, 4) \
-  F(jobNo, 4, 4) \
+  F(clientNo, 0, 4, Number) \
+  F(jobNo, 4, 4, Number) \
   F(reasonCode, 8, 1)
 // clang-format on
 KORAL_FIELDS(fields, KORAL_REC_PBBILL_FIELDS)

@@ -10,14 +10,14 @@ namespace koral::rec::pbgljrl {
 // clang-format off
 #define KORAL_REC_PBGLJRL_FIELDS(F) \
   F(glAccount, 0, 7) \
-  F(glYear, 7, 2) \
-  F(glMonth, 9, 2) \
-  F(clientNo, 11, 4) \
-  F(jobNo, 15, 4) \
-  F(invoiceNo, 19, 5) \
-  F(glAmount, 24, 12) \
-  F(accrualAmount, 36, 12) \
-  F(reversalAmount, 48, 12)
+  F(glYear, 7, 2, Year) \
+  F(glMonth, 9, 2, Month) \
+  F(clientNo, 11, 4, Number) \
+  F(jobNo, 15, 4, Number) \
+  F(invoiceNo, 19, 5, NumberOrMarker) \
+  F(glAmount, 24, 12, Amount) \
+  F(accrualAmount, 36, 12, Amount) \
+  F(reversalAmount, 48, 12, Amount)
 // clang-format on
 KORAL_FIELDS(fields, KORAL_REC_PBGLJRL_FIELDS)
 

@@ -9,24 +9,24 @@ namespace koral::rec::pbinvdet {
 
 // clang-format off
 #define KORAL_REC_PBINVDET_FIELDS(F) \
-  F(clientNo, 0, 4) \
-  F(jobNo, 4, 4) \
-  F(lineCategory, 8, 3) \
+  F(clientNo, 0, 4, Number) \
+  F(jobNo, 4, 4, Number) \
+  F(lineCategory, 8, 3, NumberOrMarker) \
   F(lineCategoryName, 11, 8) \
   F(lineDescription, 19, 50) \
-  F(lineHours, 69, 7) \
-  F(lineAmount, 76, 11) \
-  F(lineToDateHours, 87, 7) \
-  F(lineToDateAmount, 94, 11) \
+  F(lineHours, 69, 7, Amount) \
+  F(lineAmount, 76, 11, Amount) \
+  F(lineToDateHours, 87, 7, Amount) \
+  F(lineToDateAmount, 94, 11, Amount) \
   F(lineCode, 105, 1) \
   F(lineAdvanceMark, 106, 1) \
-  F(lineAmount2, 107, 11) \
+  F(lineAmount2, 107, 11, Amount) \
   F(lineClass, 118, 1) \
-  F(lineYear, 119, 2) \
-  F(lineMonth, 121, 2) \
-  F(lineDay, 123, 2) \
+  F(lineYear, 119, 2, Year) \
+  F(lineMonth, 121, 2, Month) \
+  F(lineDay, 123, 2, Day) \
   F(lineType, 125, 1) \
-  F(invoiceNo, 126, 5) \
+  F(invoiceNo, 126, 5, Number) \
   F(previewMark, 131, 1) \
   F(sortKey, 132, 7) \
   F(filler139, 139, 1) \

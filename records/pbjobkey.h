@@ -9,8 +9,8 @@ namespace koral::rec::pbjobkey {
 
 // clang-format off
 #define KORAL_REC_PBJOBKEY_FIELDS(F) \
-  F(jobKeyClientNo, 0, 4) \
-  F(jobKeyJobNo, 4, 4) \
+  F(jobKeyClientNo, 0, 4, Number) \
+  F(jobKeyJobNo, 4, 4, Number) \
   F(jobKeyText, 8, 8)
 // clang-format on
 KORAL_FIELDS(fields, KORAL_REC_PBJOBKEY_FIELDS)

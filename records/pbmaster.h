@@ -11,24 +11,24 @@ namespace koral::rec::pbmaster {
 
 // clang-format off
 #define KORAL_REC_PBMASTER_HEADER(F) \
-  F(clientNo, 0, 4) \
-  F(jobNo, 4, 4) \
-  F(categoryCode, 8, 3) \
+  F(clientNo, 0, 4, Number) \
+  F(jobNo, 4, 4, Number) \
+  F(categoryCode, 8, 3, Number) \
   F(recordType, 11, 1) \
-  F(entryNo, 12, 5) \
+  F(entryNo, 12, 5, Number) \
   F(quoteFlag, 17, 1) \
-  F(changedYear, 18, 2) \
-  F(changedMonth, 20, 2) \
-  F(changedDay, 22, 2) \
-  F(changedHour, 24, 2) \
-  F(changedMinute, 26, 2) \
+  F(changedYear, 18, 2, Year) \
+  F(changedMonth, 20, 2, Month) \
+  F(changedDay, 22, 2, Day) \
+  F(changedHour, 24, 2, Hour) \
+  F(changedMinute, 26, 2, Minute) \
   F(billingStatus, 28, 1) \
   F(summaryMark, 29, 1)
 #define KORAL_REC_PBMASTER_TRAILER(F) \
   F(earlyPeriodFlag, 163, 1) \
-  F(invoiceNo, 164, 5) \
-  F(postYear, 169, 2) \
-  F(postMonth, 171, 2) \
+  F(invoiceNo, 164, 5, Number) \
+  F(postYear, 169, 2, Year) \
+  F(postMonth, 171, 2, Month) \
   F(priorStatus, 173, 1) \
   F(filler174, 174, 1) \
   F(filler175, 175, 1) \
@@ -69,16 +69,16 @@ KORAL_REC_PBMASTER_VARIANT(KORAL_REC_PBMASTER_OTHER)
 namespace time {
 // clang-format off
 #define KORAL_REC_PBMASTER_TIME(F) \
-  F(entryYear, 30, 2) \
-  F(entryMonth, 32, 2) \
-  F(entryDay, 34, 2) \
-  F(employeeNo, 36, 3) \
+  F(entryYear, 30, 2, Year) \
+  F(entryMonth, 32, 2, Month) \
+  F(entryDay, 34, 2, Day) \
+  F(employeeNo, 36, 3, Number) \
   F(description, 39, 50) \
-  F(hours, 89, 6) \
+  F(hours, 89, 6, EnteredAmount) \
   F(postingCode, 95, 3) \
   F(filler98, 98, 1) \
-  F(cost, 99, 9) \
-  F(amount, 108, 8) \
+  F(cost, 99, 9, Amount) \
+  F(amount, 108, 8, Amount) \
   F(filler116, 116, 2) \
   F(filler118, 118, 1) \
   F(incomeAccount, 119, 7) \
@@ -98,17 +98,17 @@ static_assert(within(timeEstimate, bodyOffset, bodyEnd));
 // The part types "2" and "3" share: an entry with a vendor reference (bytes 30-129).
 // clang-format off
 #define KORAL_REC_PBMASTER_VENDOR_ENTRY(F) \
-  F(entryYear, 30, 2) \
-  F(entryMonth, 32, 2) \
-  F(entryDay, 34, 2) \
+  F(entryYear, 30, 2, Year) \
+  F(entryMonth, 32, 2, Month) \
+  F(entryDay, 34, 2, Day) \
   F(estimateRef, 36, 5) \
-  F(vendorNo, 41, 4) \
+  F(vendorNo, 41, 4, Number) \
   F(vendorInvoiceNo, 45, 10) \
   F(description, 55, 50) \
-  F(amount, 105, 9) \
+  F(amount, 105, 9, Amount) \
   F(postingCode, 114, 3) \
-  F(periodYear, 117, 2) \
-  F(periodMonth, 119, 2) \
+  F(periodYear, 117, 2, Year) \
+  F(periodMonth, 119, 2, Month) \
   F(incomeAccount, 121, 7) \
   F(filler128, 128, 2)
 // clang-format on
@@ -133,14 +133,14 @@ namespace purchase {
 // clang-format off
 #define KORAL_REC_PBMASTER_PURCHASE(F) \
   KORAL_REC_PBMASTER_VENDOR_ENTRY(F) \
-  F(discountPercent, 130, 5) \
-  F(amount2, 135, 9) \
+  F(discountPercent, 130, 5, Amount) \
+  F(amount2, 135, 9, Amount) \
   F(postingCode2, 144, 3) \
   F(incomeAccount2, 147, 7) \
-  F(discountYear, 154, 2) \
-  F(discountMonth, 156, 2) \
-  F(discountDay, 158, 2) \
-  F(discountDays, 160, 3)
+  F(discountYear, 154, 2, Year) \
+  F(discountMonth, 156, 2, Month) \
+  F(discountDay, 158, 2, Day) \
+  F(discountDays, 160, 3, Count)
 // clang-format on
 KORAL_REC_PBMASTER_VARIANT(KORAL_REC_PBMASTER_PURCHASE)
 // A purchase estimate entry as the estimate work list reads it.
@@ -156,11 +156,11 @@ namespace retainer {
 #define KORAL_REC_PBMASTER_RETAINER(F) \
   F(filler30, 30, 6) \
   F(description, 36, 50) \
-  F(amount, 86, 9) \
-  F(fromYear, 95, 4) \
-  F(fromMonth, 99, 2) \
-  F(toYear, 101, 4) \
-  F(toMonth, 105, 2) \
+  F(amount, 86, 9, Amount) \
+  F(fromYear, 95, 4, FullYear) \
+  F(fromMonth, 99, 2, Month) \
+  F(toYear, 101, 4, FullYear) \
+  F(toMonth, 105, 2, Month) \
   F(billedFlag, 107, 1) \
   F(incomeAccount, 108, 7) \
   F(filler115, 115, 48)
@@ -172,13 +172,13 @@ KORAL_REC_PBMASTER_VARIANT(KORAL_REC_PBMASTER_RETAINER)
 namespace advance {
 // clang-format off
 #define KORAL_REC_PBMASTER_ADVANCE(F) \
-  F(entryYear, 30, 2) \
-  F(entryMonth, 32, 2) \
-  F(entryDay, 34, 2) \
+  F(entryYear, 30, 2, Year) \
+  F(entryMonth, 32, 2, Month) \
+  F(entryDay, 34, 2, Day) \
   F(description, 36, 50) \
-  F(amount, 86, 9) \
+  F(amount, 86, 9, Amount) \
   F(advanceBilled, 95, 1) \
-  F(appliedAmount, 96, 9) \
+  F(appliedAmount, 96, 9, Amount) \
   F(incomeAccount, 105, 7) \
   F(filler112, 112, 51)
 // clang-format on
@@ -190,25 +190,25 @@ namespace summary {
 // clang-format off
 #define KORAL_REC_PBMASTER_SUMMARY(F) \
   F(summaryNote, 30, 6) \
-  F(billedToDate, 36, 10) \
-  F(hoursToDate, 46, 8) \
-  F(costToDate, 54, 9) \
-  F(invoiceYear, 63, 2) \
-  F(invoiceMonth, 65, 2) \
-  F(invoiceDay, 67, 2) \
-  F(invoiceTotal, 69, 10) \
-  F(lastInvoiceNo, 79, 5) \
-  F(invoiceHours, 84, 8) \
-  F(invoiceCost, 92, 9) \
-  F(previousYear, 101, 2) \
-  F(previousMonth, 103, 2) \
-  F(previousDay, 105, 2) \
-  F(previousTotal, 107, 10) \
-  F(previousInvoiceNo, 117, 5) \
-  F(previousHours, 122, 8) \
-  F(previousCost, 130, 9) \
-  F(estimateBalanceHours, 139, 9) \
-  F(estimateBalanceAmount, 148, 9) \
+  F(billedToDate, 36, 10, Amount) \
+  F(hoursToDate, 46, 8, Amount) \
+  F(costToDate, 54, 9, Amount) \
+  F(invoiceYear, 63, 2, Year) \
+  F(invoiceMonth, 65, 2, Month) \
+  F(invoiceDay, 67, 2, Day) \
+  F(invoiceTotal, 69, 10, Amount) \
+  F(lastInvoiceNo, 79, 5, Number) \
+  F(invoiceHours, 84, 8, Amount) \
+  F(invoiceCost, 92, 9, Amount) \
+  F(previousYear, 101, 2, Year) \
+  F(previousMonth, 103, 2, Month) \
+  F(previousDay, 105, 2, Day) \
+  F(previousTotal, 107, 10, Amount) \
+  F(previousInvoiceNo, 117, 5, Number) \
+  F(previousHours, 122, 8, Amount) \
+  F(previousCost, 130, 9, Amount) \
+  F(estimateBalanceHours, 139, 9, Amount) \
+  F(estimateBalanceAmount, 148, 9, Amount) \
   F(filler157, 157, 6)
 // clang-format on
 KORAL_REC_PBMASTER_VARIANT(KORAL_REC_PBMASTER_SUMMARY)

@@ -8,8 +8,8 @@ namespace koral::rec::pbokjobs {
 
 // clang-format off
 #define KORAL_REC_PBOKJOBS_FIELDS(F) \
-  F(clientNo, 0, 4) \
-  F(jobNo, 4, 4)
+  F(clientNo, 0, 4, Number) \
+  F(jobNo, 4, 4, Number)
 // clang-format on
 KORAL_FIELDS(fields, KORAL_REC_PBOKJOBS_FIELDS)
 

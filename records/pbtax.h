@@ -11,7 +11,7 @@ namespace koral::rec::pbtax {
   F(taxLetter, 0, 1) \
   F(taxName, 1, 25) \
   F(taxIncomeAccount, 26, 7) \
-  F(taxRate, 33, 6) \
+  F(taxRate, 33, 6, Rate) \
   F(taxOnTaxLetters, 39, 18)
 // clang-format on
 KORAL_FIELDS(fields, KORAL_REC_PBTAX_FIELDS)

@@ -9,13 +9,13 @@ namespace koral::rec::prpost {
 
 // clang-format off
 #define KORAL_REC_PRPOST_FIELDS(F) \
-  F(clientNo, 0, 4) \
-  F(jobNo, 4, 4) \
-  F(postYear, 8, 2) \
-  F(postMonth, 10, 2) \
+  F(clientNo, 0, 4, Number) \
+  F(jobNo, 4, 4, Number) \
+  F(postYear, 8, 2, Year) \
+  F(postMonth, 10, 2, Month) \
   F(postingCode, 12, 3) \
-  F(postAmount, 15, 12) \
-  F(postHours, 27, 8) \
+  F(postAmount, 15, 12, Amount) \
+  F(postHours, 27, 8, Amount) \
   F(postSource, 35, 1) \
   F(filler36, 36, 10) \
   F(lineEnd, 46, 2)

@@ -66,7 +66,7 @@ Outcome BillingRuns::runStep(const std::string& dir, const Step& step, double ki
   std::vector<std::string> args = step.args;
   if (step.program == "INVSETUP") args.insert(args.end(), {"--keys", kKeys});
   return step.bench->run(dir, step.program, args,
-                         {kClock, "KORAL_PRINTER=" + dir + "/../printer.prn"}, killAfter);
+                         {kClock, kChain, "KORAL_PRINTER=" + dir + "/../printer.prn"}, killAfter);
 }
 
 std::vector<std::string> BillingRuns::runToEnd(const std::string& dir, const Step& step) const {

@@ -14,6 +14,8 @@ namespace koral::reliability {
 
 inline constexpr char kOptions[] = "1011525013125";
 inline constexpr char kClock[] = "KORAL_CLOCK=2025-02-03 10:11:12";
+// The runs of a data directory are steps of one chain, each started on its own.
+inline constexpr char kChain[] = "KORAL_CHAIN_ID=reliability-runs";
 
 // One program run: which bench (program directory) and the koral run arguments.
 struct Step {
@@ -40,6 +42,9 @@ class BillingRuns {
   Step vorcopy(std::vector<std::string> sets) const { return {copy_.get(), "VORCOPY2", sets}; }
   Step invbuild(std::vector<std::string> sets) const;
   Step invclos() const;
+  // MONCLOSE from the menu: the checklist ("Y") and the restriction checks, which give
+  // the month-end chain of these runs the clearance to close the period.
+  Step monthEndChecks() const { return {monclose_.get(), "MONCLOSE", {"--keys", "Y{ENTER}"}}; }
   Step monstart() const { return {monstart_.get(), "MONSTART", {"--step", "1"}}; }
   Step monclose() const {
     return {monclose_.get(), "MONCLOSE", {"--step", "AUTO", "--keys", "{ENTER}"}};

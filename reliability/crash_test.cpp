@@ -88,6 +88,7 @@ class CrashTest : public ::testing::Test {
     copyDirectory(w.dir("built"), w.dir("committed"));
     runs_->runToEnd(w.dir("committed"), runs_->invclos());
     copyDirectory(w.dir("committed"), w.dir("month-end"));
+    runs_->runToEnd(w.dir("month-end"), runs_->monthEndChecks());
     runs_->runToEnd(w.dir("month-end"), runs_->monstart());
   }
   static void TearDownTestSuite() {

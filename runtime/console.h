@@ -60,7 +60,7 @@ class Console {
   // Keyboard.
   virtual Key waitKey() = 0;     // waits for a key
   virtual Key inkey() = 0;       // a key if one is waiting, else empty
-  virtual void flushKeys() = 0;  // discards waiting keys (a script's keys are typed when read)
+  virtual void flushKeys() = 0;  // discards waiting keys (of a script: the "~" keys in front)
   // Reads a line with echo at the cursor (LINE INPUT), at most maxLength characters.
   virtual std::string readLine(int maxLength) = 0;
 
@@ -77,14 +77,21 @@ class Console {
   virtual ~Console() = default;
 };
 
-// Parses a key script into keys; typed-ahead keys are marked. Returns false and an
-// error text for a malformed script (an unknown {NAME}, an unclosed brace).
+// When a key of a script reaches the program.
+enum class KeyTiming {
+  kWhenWaiting,  // plain: typed when the program waits for a key; never discarded
+  kWhileBusy,    // "!": the next read of any kind gets it; a discard leaves it (it comes after)
+  kTypedAhead,   // "~": the next read of any kind gets it, unless a discard throws it away
+};
+
+// Parses a key script into keys with their timing. Returns false and an error text for
+// a malformed script (an unknown {NAME}, an unclosed brace, a mark without a key).
 struct ScriptKey {
   Key key;
-  bool typedAhead = false;
+  KeyTiming timing = KeyTiming::kWhenWaiting;
 };
 // Newlines and carriage returns between keys are ignored; inside braces a single
-// character names itself, so {{} is the key "{" and {!} the key "!".
+// character names itself, so {{} is the key "{", {!} the key "!" and {~} the key "~".
 bool parseKeyScript(std::string_view script, std::vector<ScriptKey>& keys, std::string& error);
 // The keys back in script form; parseKeyScript of the result gives the same keys.
 std::string formatKeyScript(const std::vector<ScriptKey>& keys);

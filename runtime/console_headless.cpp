@@ -30,16 +30,19 @@ class HeadlessConsole final : public BufferedConsole {
   }
 
   Key inkey() override {
-    if (keys_.empty() || !keys_.front().typedAhead) return {};
+    if (keys_.empty() || keys_.front().timing == KeyTiming::kWhenWaiting) return {};
     Key key = std::move(keys_.front().key);
     keys_.pop_front();
     return key;
   }
 
-  // A typed-ahead key of the script is typed at the moment of the next read of any
-  // kind, so a discard (which reads nothing) finds no key waiting: "!{ESC}" before a
-  // report still presses Esc during the printing that follows the report's discard.
-  void flushKeys() override {}
+  // The "~" keys in front are waiting and go. A "!" key is pressed at the moment of the
+  // next read of any kind, so the discard finds it not yet there ("!{ESC}" before a
+  // report still presses Esc during the printing that follows the report's discard),
+  // and every key after it comes later still.
+  void flushKeys() override {
+    while (!keys_.empty() && keys_.front().timing == KeyTiming::kTypedAhead) keys_.pop_front();
+  }
 
   std::string readLine(int maxLength) override;
 

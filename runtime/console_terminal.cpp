@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "runtime/console_buffer.h"
+#include "runtime/text_wrap.h"
 
 namespace koral::rt {
 
@@ -171,11 +172,9 @@ void TerminalConsole::waitUntilLargeEnough() {
     std::string text = "Please enlarge this window to at least 80 columns by 25 rows (now " +
                        std::to_string(COLS) + " by " + std::to_string(LINES) +
                        "), or press Esc to end the program.";
-    int width = std::max(COLS, 1);
-    for (int start = 0, line = 0; start < static_cast<int>(text.size()) && line < LINES;
-         start += width, ++line) {
-      mvaddnstr(line, 0, text.c_str() + start, width);
-    }
+    std::vector<std::string> lines = wrapWords(text, COLS);
+    for (int line = 0; line < static_cast<int>(lines.size()) && line < LINES; ++line)
+      mvaddnstr(line, 0, lines[static_cast<size_t>(line)].c_str(), COLS);
     ::refresh();
     int ch = getch();
     if (ch == 27) {

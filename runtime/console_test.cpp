@@ -79,7 +79,7 @@ TEST(VirtualScreen, SaveAndRestore) {
   EXPECT_EQ(console->foreground(), 7);
 }
 
-TEST(HeadlessKeys, TypedAheadKeysReachEveryReadWaitingKeysOnlyWaits) {
+TEST(HeadlessKeys, BusyKeysReachEveryReadPlainKeysOnlyWaits) {
   auto console = headless("!a{F10}!{ESC}b");
   EXPECT_EQ(console->inkey(), "a");
   EXPECT_EQ(console->inkey(), "");  // F10 is typed only when the program waits
@@ -90,7 +90,7 @@ TEST(HeadlessKeys, TypedAheadKeysReachEveryReadWaitingKeysOnlyWaits) {
   EXPECT_EQ(console->waitKey(), "b");
 }
 
-TEST(HeadlessKeys, TypedAheadKeysAreTypedAtTheNextReadSoADiscardKeepsThem) {
+TEST(HeadlessKeys, BusyKeysArePressedAtTheNextReadSoADiscardKeepsThem) {
   auto console = headless("!x{ENTER}!z");
   console->flushKeys();
   EXPECT_EQ(console->remainingKeys(), "!x{ENTER}!z");
@@ -98,6 +98,41 @@ TEST(HeadlessKeys, TypedAheadKeysAreTypedAtTheNextReadSoADiscardKeepsThem) {
   console->flushKeys();
   EXPECT_EQ(console->waitKey(), "\r");
   EXPECT_EQ(console->inkey(), "z");
+}
+
+// Each step: "f" discards waiting keys, "i" checks without waiting, "w" waits; the
+// keys the reads got, "-" for a check that found none.
+TEST(HeadlessKeys, TypedAheadKeysGoWithADiscardUnlessReadFirst) {
+  struct Case {
+    const char* label;
+    const char* script;
+    const char* steps;
+    const char* got;
+    const char* left;
+  } cases[] = {
+      {"discarded before the wait", "~a{ENTER}", "fw", "\r", ""},
+      {"every typed-ahead key in front goes", "~a~b~cx", "fw", "x", ""},
+      {"read before the discard", "~ab", "wfw", "ab", ""},
+      {"a check gets it", "~ab", "iw", "ab", ""},
+      {"a plain key stops the discard", "x~a", "fww", "xa", ""},
+      {"a busy key stops the discard", "!x~a", "fii", "xa", ""},
+      {"nothing to discard", "ab", "fi", "-", "ab"},
+      {"the discard of an empty script", "", "f", "", ""},
+  };
+  for (const Case& c : cases) {
+    auto console = headless(c.script);
+    std::string got;
+    for (const char* step = c.steps; *step; ++step) {
+      if (*step == 'f') console->flushKeys();
+      if (*step == 'w') got += console->waitKey();
+      if (*step == 'i') {
+        Key key = console->inkey();
+        got += key.empty() ? "-" : key;
+      }
+    }
+    EXPECT_EQ(got, c.got) << c.label;
+    EXPECT_EQ(console->remainingKeys(), c.left) << c.label;
+  }
 }
 
 TEST(HeadlessKeys, ReadLineEchoesAndEdits) {

@@ -1,5 +1,6 @@
-// The key script of unattended runs: printable characters, {NAME} for named keys, and
-// a leading "!" for a key typed ahead of the program.
+// The key script of unattended runs: printable characters, {NAME} for named keys, a
+// leading "!" for a key pressed while the program is busy and a leading "~" for a key
+// typed ahead, which a discard of waiting keys throws away.
 #include <algorithm>
 #include <cctype>
 #include <string>
@@ -65,12 +66,13 @@ bool parseKeyScript(std::string_view script, std::vector<ScriptKey>& keys, std::
       continue;
     }
     ScriptKey key;
-    if (c == '!') {
-      key.typedAhead = true;
+    if (c == '!' || c == '~') {
+      key.timing = c == '!' ? KeyTiming::kWhileBusy : KeyTiming::kTypedAhead;
       ++i;
-      if (i >= script.size() || script[i] == '\n' || script[i] == '\r' || script[i] == '!') {
-        error = "\"!\" at position " + std::to_string(start + 1) +
-                " must be followed by a key (write {!} for the key \"!\")";
+      if (i >= script.size() || script[i] == '\n' || script[i] == '\r' || script[i] == '!' ||
+          script[i] == '~') {
+        error = std::string("\"") + c + "\" at position " + std::to_string(start + 1) +
+                " must be followed by a key (write {" + c + "} for the key \"" + c + "\")";
         return false;
       }
       c = script[i];
@@ -104,13 +106,11 @@ bool parseKeyScript(std::string_view script, std::vector<ScriptKey>& keys, std::
 std::string formatKeyScript(const std::vector<ScriptKey>& keys) {
   std::string script;
   for (const auto& key : keys) {
-    if (key.typedAhead) script += '!';
-    if (key.key.size() == 1 && printable(key.key[0]) && key.key[0] != '{' && key.key[0] != '!') {
-      script += key.key;
-      continue;
-    }
-    if (key.key.size() == 1 && (key.key[0] == '{' || key.key[0] == '!')) {
-      script += "{" + key.key + "}";
+    if (key.timing == KeyTiming::kWhileBusy) script += '!';
+    if (key.timing == KeyTiming::kTypedAhead) script += '~';
+    if (key.key.size() == 1 && printable(key.key[0])) {
+      bool mark = key.key[0] == '{' || key.key[0] == '!' || key.key[0] == '~';
+      script += mark ? "{" + key.key + "}" : key.key;
       continue;
     }
     auto named = std::find_if(namedKeys().begin(), namedKeys().end(),

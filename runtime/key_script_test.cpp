@@ -8,6 +8,8 @@ namespace {
 
 Key ext(int code) { return Key{'\0', static_cast<char>(code)}; }
 
+constexpr KeyTiming kBusy = KeyTiming::kWhileBusy, kAhead = KeyTiming::kTypedAhead;
+
 struct ParseCase {
   const char* label;
   const char* script;
@@ -25,8 +27,9 @@ TEST(KeyScript, ParsesKeys) {
        "{PGUP}{PGDN}{HOME}{END}{UP}{DOWN}{LEFT}{RIGHT}",
        {{ext(73)}, {ext(81)}, {ext(71)}, {ext(79)}, {ext(72)}, {ext(80)}, {ext(75)}, {ext(77)}}},
       {"names ignore case", "{enter}{f10}", {{"\r"}, {ext(68)}}},
-      {"typed ahead", "!{ESC}x!y", {{"\x1b", true}, {"x"}, {"y", true}}},
-      {"single characters name themselves", "{{}{!}{}}", {{"{"}, {"!"}, {"}"}}},
+      {"pressed while busy", "!{ESC}x!y", {{"\x1b", kBusy}, {"x"}, {"y", kBusy}}},
+      {"typed ahead", "~{ESC}x~y!z", {{"\x1b", kAhead}, {"x"}, {"y", kAhead}, {"z", kBusy}}},
+      {"single characters name themselves", "{{}{!}{}}{~}", {{"{"}, {"!"}, {"}"}, {"~"}}},
       {"closing brace alone", "}", {{"}"}}},
       {"newlines ignored", "Y\n{ENTER}\r\n", {{"Y"}, {"\r"}}},
   };
@@ -37,7 +40,7 @@ TEST(KeyScript, ParsesKeys) {
     ASSERT_EQ(keys.size(), c.keys.size()) << c.label;
     for (size_t i = 0; i < keys.size(); ++i) {
       EXPECT_EQ(keys[i].key, c.keys[i].key) << c.label << " key " << i;
-      EXPECT_EQ(keys[i].typedAhead, c.keys[i].typedAhead) << c.label << " key " << i;
+      EXPECT_EQ(keys[i].timing, c.keys[i].timing) << c.label << " key " << i;
     }
   }
 }
@@ -53,6 +56,9 @@ TEST(KeyScript, RejectsMalformedScripts) {
       {"lone brace", "{", "unclosed"},
       {"bang at end", "x!", "must be followed by a key"},
       {"double bang", "!!", "must be followed by a key"},
+      {"tilde at end", "x~", "\"~\" at position 2 must be followed by a key (write {~}"},
+      {"marks combined", "!~x", "must be followed by a key"},
+      {"marks combined the other way", "~!x", "must be followed by a key"},
       {"control character", "a\tb", "code 9 at position 2"},
       {"byte above 126", "\xe9", "code 233"},
   };
@@ -65,18 +71,18 @@ TEST(KeyScript, RejectsMalformedScripts) {
 }
 
 TEST(KeyScript, FormatsBackToTheSameKeys) {
-  const std::string script = "Y !{ESC}{F10}{{}{!}}{ENTER}{PGDN}!{BKSP}{TAB}";
+  const std::string script = "Y !{ESC}{F10}{{}{!}}{ENTER}{PGDN}!{BKSP}{TAB}~{ESC}{~}~{~}";
   std::vector<ScriptKey> keys;
   std::string error;
   ASSERT_TRUE(parseKeyScript(script, keys, error)) << error;
   std::string formatted = formatKeyScript(keys);
-  EXPECT_EQ(formatted, "Y !{ESC}{F10}{{}{!}}{ENTER}{PGDN}!{BKSP}{TAB}");
+  EXPECT_EQ(formatted, "Y !{ESC}{F10}{{}{!}}{ENTER}{PGDN}!{BKSP}{TAB}~{ESC}{~}~{~}");
   std::vector<ScriptKey> again;
   ASSERT_TRUE(parseKeyScript(formatted, again, error)) << error;
   ASSERT_EQ(again.size(), keys.size());
   for (size_t i = 0; i < keys.size(); ++i) {
     EXPECT_EQ(again[i].key, keys[i].key) << i;
-    EXPECT_EQ(again[i].typedAhead, keys[i].typedAhead) << i;
+    EXPECT_EQ(again[i].timing, keys[i].timing) << i;
   }
 }
 

@@ -29,6 +29,7 @@ struct PrinterDevice::Impl {
   long writes = 0;
   int faultNumber = 0;
   long faultAt = 0;
+  std::string* copy = nullptr;
 };
 
 namespace {
@@ -228,6 +229,8 @@ void PrinterDevice::printLine(std::string_view text) {
   write(line);
 }
 
+void PrinterDevice::copyTo(std::string* copy) { impl_->copy = copy; }
+
 void PrinterDevice::setWidth(int n) { impl_->width = n >= 255 || n < 0 ? 0 : n; }
 
 bool PrinterDevice::isOpen() const { return impl_->fd >= 0; }
@@ -263,6 +266,7 @@ void PrinterDevice::write(std::string_view text) {
     done += static_cast<size_t>(n);
   }
   d.column = column;
+  if (d.copy) *d.copy += bytes;
 }
 
 void PrinterDevice::close() {

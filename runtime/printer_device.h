@@ -33,6 +33,9 @@ class PrinterDevice {
   void printLine(std::string_view text);  // then CR LF
   // WIDTH: after every n characters of a line a CR LF is put in; 0 or 255 = no limit.
   void setWidth(int n);
+  // While copy is set, every byte sent to the printer (line breaks of WIDTH included) is
+  // also appended to *copy; nullptr stops copying.
+  void copyTo(std::string* copy);
   // Ends the print job; a piped command that failed raises error 25.
   void close();
   bool isOpen() const;

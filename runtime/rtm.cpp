@@ -7,6 +7,8 @@
 #include <map>
 #include <vector>
 
+#include "runtime/text_wrap.h"
+
 namespace koral::rt {
 
 namespace {
@@ -30,26 +32,6 @@ std::string centred(const std::string& text, int width) {
   return fitted(out + cut, width);
 }
 
-// Splits text at blanks into lines of at most width characters.
-std::vector<std::string> wrapped(const std::string& text, int width) {
-  std::vector<std::string> lines;
-  std::string line;
-  size_t i = 0;
-  while (i < text.size()) {
-    size_t end = text.find(' ', i);
-    if (end == std::string::npos) end = text.size();
-    std::string word = text.substr(i, end - i);
-    if (!line.empty() && line.size() + 1 + word.size() > static_cast<size_t>(width)) {
-      lines.push_back(line);
-      line.clear();
-    }
-    line += (line.empty() ? "" : " ") + word;
-    i = end + 1;
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
-}
-
 // The end of a long path is the part that tells the operator most.
 std::string shortened(const std::string& path, int width) {
   if (static_cast<int>(path.size()) <= width) return path;
@@ -60,7 +42,7 @@ std::vector<std::string> errorLines(int errorNumber, int fileStatus, const std::
                                     int fileOp, const std::string& fileName) {
   std::vector<std::string> lines;
   lines.push_back("Error " + std::to_string(errorNumber) + " has occurred.");
-  for (auto& line : wrapped(errorMeaning(errorNumber), kBoxInner)) lines.push_back(line);
+  for (auto& line : wrapWords(errorMeaning(errorNumber), kBoxInner)) lines.push_back(line);
   lines.push_back("");
   if (!fileName.empty()) {
     lines.push_back("File:       " + shortened(fileName, kBoxInner - 12));

@@ -4,7 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 packages=(build-essential cmake pkg-config liblmdb-dev libncurses-dev googletest libgtest-dev
-          libcli11-dev libbenchmark-dev libsqlite3-dev bc strace)
+          libcli11-dev libbenchmark-dev libsqlite3-dev bc strace
+          libcairo2-dev fontconfig fonts-dejavu-core
+          poppler-utils hledger)  # the last two for the tests only
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

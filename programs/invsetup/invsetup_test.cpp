@@ -145,6 +145,22 @@ TEST_F(InvSetupRun, Refusals) {
        {},
        "* * * D A N G E R * * *",
        " "},
+      // A key pressed while the program is busy outlasts the discard before the question.
+      {"unprinted, Esc pressed while busy",
+       "INV 1001-1005",
+       kAllJobs,
+       "!{ESC}{ENTER}{ENTER}{ENTER}",
+       {},
+       "Invoice selected INV 1001-1005  has not ",
+       " "},
+      // The second question discards nothing: an Esc typed ahead of it is its answer.
+      {"unprinted, Esc typed ahead of the second question",
+       "INV 1001-1005",
+       kAllJobs,
+       "{ENTER}~{ESC}{ENTER}{ENTER}",
+       {},
+       "If you continue you can not reprint the UNPRINTED INVOICES !",
+       " "},
       {"unprinted preview, any key",
        "INV 1001-1005",
        kAllJobs,
@@ -189,6 +205,9 @@ TEST_F(InvSetupRun, AcceptedAfterWarnings) {
   const Case cases[] = {
       {"bill-through next period", "", "1011525021525", ""},
       {"unprinted, three times Enter", "INV 1001", kAllJobs, "{ENTER}{ENTER}{ENTER}"},
+      // The first question discards waiting keys before it waits: the Esc typed ahead goes.
+      {"unprinted, Esc typed ahead of the first question", "INV 1001", kAllJobs,
+       "~{ESC}{ENTER}{ENTER}{ENTER}"},
   };
   for (const Case& c : cases) {
     control(c.lastBilling);

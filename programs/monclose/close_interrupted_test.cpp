@@ -92,7 +92,9 @@ Snapshot snapshot(const DataDir& d) {
         d.exists(std::string(name) + ".DAT") ? d.readText(std::string(name) + ".DAT") : "(missing)";
     if (!d.exists(std::string(name) + ".IDX")) s.bytes[std::string(name) + ".IDX"] = "(missing)";
   }
-  s.bytes["PBTRCTL.DAT"] = d.exists("PBTRCTL.DAT") ? d.readText("PBTRCTL.DAT") : "(missing)";
+  // The clearance to close is used up together with the files it let the close replace.
+  for (const char* name : {"PBTRCTL.DAT", "MONCHECK.001"})
+    s.bytes[name] = d.exists(name) ? d.readText(name) : "(missing)";
   for (const char* name : kLivePairs)
     if (d.exists(std::string(name) + ".DAT") && d.exists(std::string(name) + ".IDX"))
       s.records[name] = d.records(name);
@@ -136,6 +138,8 @@ class CloseInterruptedTest : public ::testing::Test {
     }
     for (int n = 1; n <= 40; ++n) tmpl.insert("PBTIMADJ", adjustment(n));
     tmpl.writeText("PBTRCTL.DAT", "\"02\",\"1991\"\r\n");
+    tmpl.programs({"MONCLOSE"}, {"KORMENU", "VORROPTS"});
+    ASSERT_TRUE(tmpl.passMonthEndChecks());
   }
 
   void prepare(DataDir& d) const {

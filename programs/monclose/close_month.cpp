@@ -1,10 +1,12 @@
 // Closing the month: journal cleaning, time adjustments passed to the time history and
 // the period advance, all made in working files that then become live together in one
 // crash-safe replacement, so that a close cut off anywhere can simply be run again.
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "common/clearance.h"
 #include "common/fileservices.h"
 #include "common/numbers.h"
 #include "common/replace.h"
@@ -186,6 +188,13 @@ void advanceThePeriod(Program& p, State& s, const std::string& month, const std:
   c.op(opClose);
 }
 
+// The clearance goes with the files it allowed to be closed.
+void useUpClearance(Program& p, std::vector<Replacement>& rows) {
+  std::string spent = "MONCHECN." + p.companyCode, error;
+  if (!writeSpentClearance(p.path(spent), error)) raiseError(61, error);
+  rows.push_back({spent, clearanceName(p), false});
+}
+
 void showClosed(Program& p, State& s, bool midMonth) {
   rt::Console& con = rt::Console::get();
   drawTitleScreen();
@@ -202,6 +211,28 @@ void showClosed(Program& p, State& s, bool midMonth) {
     con.printLine(" ");
     con.print("   Press any key to continue OTHER MODULE POSTING. ");
   }
+  waitKey();
+}
+
+// A chain that did not pass the checklist and the restriction checks for this period
+// closes nothing: it is told so and goes back to the menu.
+void refuseClose(Program& p, State& s, const std::string& periodText) {
+  rt::Console& con = rt::Console::get();
+  drawTitleScreen();
+  con.locate(10, 1);
+  con.beep();
+  con.printLine("      The month cannot be closed in this run: it did not pass the month-end");
+  con.printLine("      checklist and restriction checks for " + periodText + ".");
+  con.printLine(" ");
+  con.printLine("      Nothing has been changed.  To close the month, choose Production Billing");
+  con.printLine("      End of Month on the menu.");
+  con.printLine(" ");
+  con.print("      Press any key to return to the menu. ");
+  if (con.headless())
+    std::fprintf(stderr, "MONCLOSE: %s not closed: this run did not pass the month-end checks\n",
+                 periodText.c_str());
+  p.cb.setEnvCode(160, 0);
+  s.chainTarget = p.cb.menuProgram;
   waitKey();
 }
 
@@ -229,6 +260,10 @@ void closeMonth(Program& p, State& s) {
   if (s.control.op(opGetFirst) != 0) raiseError(62, "no control record in PBCONTRL");
   std::string month = s.control.get(ctl::periodMonth), year = s.control.get(ctl::periodYear);
   s.control.op(opClose);
+  if (!midMonth && !holdsClearance(p.path(clearanceName(p)), periodTextOf(year, month))) {
+    refuseClose(p, s, periodTextOf(year, month));
+    return;
+  }
   progress("Removing old records from General Ledger Journal.");
   cleanJournal(s, year + month, midMonth);
   std::vector<Replacement> rows = replacementRows(p, midMonth);
@@ -246,6 +281,7 @@ void closeMonth(Program& p, State& s) {
       advanceThePeriod(p, s, month, year);
       rows.push_back({s.controlWork.name(), "PBCONTRL"});
     }
+    useUpClearance(p, rows);
   }
   progress("Copying new files back to Production Billing.");
   replaceFiles(p, rows);

@@ -1,7 +1,9 @@
 // The start from the menu: the month-end checklist, the confirmation, the restriction
-// checks and the hand-off to the month-end start (or to the retainer list).
+// checks and the hand-off to the month-end start (with the clearance to close the
+// period in this chain) or to the retainer list.
 #include <string>
 
+#include "common/clearance.h"
 #include "common/fileservices.h"
 #include "common/screen.h"
 #include "programs/monclose/monclose.h"
@@ -57,9 +59,17 @@ void readPeriod(State& s) {
   s.periodText = periodTextOf(year, month);
 }
 
+// The checks passed for this period in this chain: only this chain may close it.
+void grantClearance(Program& p, State& s) {
+  std::string error;
+  if (!writeClearance(p.path(clearanceName(p)), s.periodText, p.networkMode, error))
+    raiseError(75, error);
+}
+
 void handOff(Program& p, State& s) {
   switch (s.restrictionState) {
     case 0:
+      grantClearance(p, s);
       p.cb.setEnvCode(300, 2);
       p.cb.setEnvCode(301, 5);
       p.cb.chainStep = "1";

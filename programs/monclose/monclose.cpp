@@ -63,6 +63,8 @@ void closeIfOpen(KeyedFileRoutine& f) {
 
 }  // namespace
 
+std::string clearanceName(const Program& p) { return "MONCHECK." + p.companyCode; }
+
 int pbtrintOp(Program& p, State& s, int fileOp) { return openOrCreate(p, s, s.trint, fileOp); }
 
 int pbtimadjOp(Program& p, State& s, int fileOp) {

@@ -50,4 +50,10 @@ void closeMonth(Program& p, State& s);
 void timeHistoryCheck(Program& p, State& s);
 void retainerCheck(Program& p, State& s);
 
+// The month-end clearance: written by the menu entry when the checklist was confirmed
+// and the restriction checks passed, naming the period (mm-yyyy) and the chain; a full
+// close goes ahead only in a chain that holds it for the period it closes, and uses it
+// up: an empty file takes its place together with the live files.
+std::string clearanceName(const Program& p);
+
 }  // namespace koral::monclose

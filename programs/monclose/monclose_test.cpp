@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
 
 #include "programs/monclose/test_data_dir.h"
@@ -252,6 +253,7 @@ TEST_F(MoncloseTest, FullCloseCleansPassesReplacesAndAdvances) {
   dir.insert("PBTIMADJ", adjustment("D", "0125", "0000", "3"));
   dir.insert("PBEOMMAS", retainer("0900", "0001", "00001", "new master", "199103", "199103", "Y"));
   dir.insert("PBMASTER", retainer("0800", "0001", "00001", "old master", "199103", "199103", "Y"));
+  ASSERT_TRUE(dir.passMonthEndChecks());
 
   auto r = run("{ENTER}", "AUTO");
   EXPECT_EQ(r.status, 0) << r.stderrText;
@@ -286,8 +288,9 @@ TEST_F(MoncloseTest, FullCloseCleansPassesReplacesAndAdvances) {
   ASSERT_EQ(master.size(), 1u);
   EXPECT_EQ(rec::get(master[0], pbm::clientNo), "0900");
   for (const char* gone : {"PBEOMMAS.DAT", "PBEOMJOB.DAT", "PBGLJRLN.DAT", "PB2GLNEW.DAT",
-                           "PBUNAPCR.DAT", "REPLACE.JNL"})
+                           "PBUNAPCR.DAT", "REPLACE.JNL", "MONCHECN.001"})
     EXPECT_FALSE(dir.exists(gone)) << gone;
+  EXPECT_EQ(dir.readText("MONCHECK.001"), "") << "the clearance is used up";
   EXPECT_TRUE(dir.exists("PBJOBKEY.DAT")) << "a full close leaves the job keys";
 }
 
@@ -343,6 +346,88 @@ TEST_F(MoncloseTest, MidMonthZeroesAccrualReversalsAndKeepsThePeriod) {
   EXPECT_TRUE(dir.records("PBMASTER").empty());
   EXPECT_FALSE(dir.exists("PBJOBKEY.DAT"));
   EXPECT_FALSE(dir.exists("PBTRCTL.DAT"));
+}
+
+// A full close goes ahead only in the chain that passed the checklist and the
+// restriction checks for the period it closes; any other chain is told so and changes
+// nothing: live files, period and working files stay as they were.
+TEST(MoncloseClearance, FullCloseOnlyInTheChainThatPassedTheChecksForThePeriod) {
+  struct Case {
+    const char* label;
+    void (*before)(DataDir&);
+    bool closes;
+  } cases[] = {
+      {"checked in this chain", [](DataDir& d) { ASSERT_TRUE(d.passMonthEndChecks()); }, true},
+      {"never checked", [](DataDir&) {}, false},
+      {"checked in an earlier chain",
+       [](DataDir& d) {
+         ASSERT_TRUE(d.passMonthEndChecks());
+         d.newChain();
+       },
+       false},
+      {"checked for the period before",
+       [](DataDir& d) {
+         d.recreate("PBCONTRL");
+         d.insert("PBCONTRL", controlRecord("02", "1991"));
+         ASSERT_TRUE(d.passMonthEndChecks());
+         d.recreate("PBCONTRL");
+         d.insert("PBCONTRL", controlRecord("03", "1991"));
+       },
+       false},
+      {"clearance used up by a close of this chain",
+       [](DataDir& d) {
+         ASSERT_TRUE(d.passMonthEndChecks());
+         CommonBlock b = d.menuBlock();
+         b.chainStep = "AUTO";
+         ASSERT_EQ(d.run("MONCLOSE", b, "{ENTER}").status, 0);
+         d.recreate("PBCONTRL");
+         d.insert("PBCONTRL", controlRecord("03", "1991"));
+         for (const char* working : {"PBEOMMAS", "PBEOMJOB", "PBGLJRLN"}) d.recreate(working);
+         d.insert("PBEOMMAS",
+                  retainer("0900", "0001", "00001", "new master", "199103", "199103", "Y"));
+         d.insert("PBGLJRLN", journalLine("4000000", "9103", "00003", "1.00"));
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    DataDir dir;
+    dir.define(testing::monthEndFiles());
+    dir.programs({"MONCLOSE"}, {"KORMENU", "VORROPTS", "XMODPOST"});
+    dir.insert("PBCONTRL", controlRecord("03", "1991"));
+    dir.insert("PBMASTER",
+               retainer("0800", "0001", "00001", "old master", "199103", "199103", "Y"));
+    dir.insert("PBEOMMAS",
+               retainer("0900", "0001", "00001", "new master", "199103", "199103", "Y"));
+    dir.insert("PBGLJRLN", journalLine("4000000", "9103", "00003", "1.00"));
+    c.before(dir);
+    std::map<std::string, std::string> files;
+    for (const std::string& name : dir.dataFileNames()) files[name] = dir.readText(name);
+    CommonBlock b = dir.menuBlock();
+    b.chainStep = "AUTO";
+    b.setEnvCode(160, 2);
+    auto r = dir.run("MONCLOSE", b, "{ENTER}");
+    ASSERT_EQ(r.status, 0) << c.label << r.stderrText;
+    EXPECT_EQ(r.chain, (Chain{"MONCLOSE", "KORMENU"})) << c.label;
+    if (c.closes) {
+      EXPECT_EQ(rec::get(dir.records("PBCONTRL")[0], rec::control::periodMonth), "04") << c.label;
+      EXPECT_EQ(rec::get(dir.records("PBMASTER")[0], pbm::clientNo), "0900") << c.label;
+      continue;
+    }
+    std::map<std::string, std::string> after;
+    for (const std::string& name : dir.dataFileNames()) after[name] = dir.readText(name);
+    EXPECT_EQ(after.size(), files.size()) << c.label << ": no file made or removed";
+    for (const auto& [name, bytes] : files)
+      EXPECT_TRUE(after.count(name) && after[name] == bytes) << c.label << ": " << name;
+    EXPECT_EQ(r.block.envCode(160), 0) << c.label << ": the combined month-end ends";
+    EXPECT_EQ(r.block.runOptions, "") << c.label;
+    for (const char* row :
+         {"      The month cannot be closed in this run: it did not pass the month-end",
+          "      checklist and restriction checks for 03-1991.",
+          "      Nothing has been changed.  To close the month, choose Production Billing",
+          "      End of Month on the menu.", "      Press any key to return to the menu."})
+      EXPECT_TRUE(onScreen(r.screenLog, row)) << c.label << ": " << row << "\n" << r.screenLog;
+    EXPECT_NE(r.stderrText.find("03-1991 not closed"), std::string::npos) << c.label;
+  }
 }
 
 }  // namespace

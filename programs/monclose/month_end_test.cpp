@@ -89,6 +89,10 @@ class MonthEndTest : public ::testing::Test {
     return sh("KORAL_CLOCK='1991-03-29 14:05:00' KORAL_PRINTER=" + root + "/printer.txt " + koral +
               " run " + data + " MONCLOSE --keys '" + keys + "'");
   }
+  Shell runFrom(const std::string& program, const std::string& args, const std::string& keys) {
+    return sh("KORAL_CLOCK='1991-03-29 14:05:00' KORAL_PRINTER=" + root + "/printer.txt " + koral +
+              " run " + data + " " + program + " " + args + " --keys '" + keys + "'");
+  }
   bool exists(const std::string& name) { return fs::exists(data + name); }
   std::string column(const std::string& file, const std::string& field) {
     Shell r = sh(koral + " dump " + data + " " + file);
@@ -153,7 +157,8 @@ TEST_F(MonthEndTest, MidMonthReplacesOnlyTheJournalAndInterfaceFiles) {
   EXPECT_EQ(r.output.substr(0, r.output.find('\n') + 1), kChain);
 
   EXPECT_EQ(column("PBCONTRL", "periodMonth") + column("PBCONTRL", "periodYear"), "03;1991;");
-  EXPECT_EQ(column("PBGLJRL", "reversalAmount"), "10.00;\"        0.00\";20.00;")
+  EXPECT_EQ(column("PBGLJRL", "reversalAmount"),
+            "\"       10.00\";\"        0.00\";\"       20.00\";")
       << "the accrual line of March loses its reversal";
   EXPECT_EQ(readFile(data + "PBMASTER.DAT"), master);
   EXPECT_EQ(readFile(data + "JOB.DAT"), job);
@@ -169,6 +174,51 @@ TEST_F(MonthEndTest, MidMonthReplacesOnlyTheJournalAndInterfaceFiles) {
       << "mid-month prints no exceptions";
   Shell check = sh(koral + " check " + data);
   EXPECT_EQ(check.status, 0) << check.output;
+}
+
+// Option 4 of the menu, with "E" typed where the clerk expects the run: the form has no
+// run to change (the E lands in the next field and is refused there), and the chain
+// does the mid-month reports only.
+TEST_F(MonthEndTest, MidMonthEntryNeverClosesTheMonth) {
+  std::string master = readFile(data + "PBMASTER.DAT");
+  Shell r =
+      runFrom("VORROPTS",
+              "--set 'runTitle=Production Billing Mid-month Reports' --set runProgram=MONSTART"
+              " --set nextProgram=MONSTART",
+              "E{ENTER}Y{ENTER}Y{ENTER}{ENTER}");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.output.substr(0, r.output.find('\n') + 1),
+            "chain: VORROPTS MONSTART MONISSUE MONADVQT MONEMPTM MONACCTG MONACCRL MONLEDGR "
+            "MONCLOSE VORREIDX MONCLOSE KORMENU\n");
+  EXPECT_EQ(column("PBCONTRL", "periodMonth") + column("PBCONTRL", "periodYear"), "03;1991;");
+  EXPECT_EQ(column("PBGLJRL", "reversalAmount"),
+            "\"       10.00\";\"        0.00\";\"       20.00\";")
+      << "the mid-month close";
+  EXPECT_EQ(readFile(data + "PBMASTER.DAT"), master);
+}
+
+// A month-end chain that did not start at the checklist (here the month-end start run
+// with the full close asked for) prints its reports, but the close refuses and changes
+// nothing.
+TEST_F(MonthEndTest, ChainThatSkippedTheChecksIsRefusedAtTheClose) {
+  std::string journal = dump("PBGLJRL"), master = dump("PBMASTER"), trint = dump("PBTRINT");
+  Shell r =
+      runFrom("MONSTART", "--options 'EYYYYYP001               N000'", "Y{ENTER}Y{ENTER}{ENTER}");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("chain: MONSTART MONISSUE MONADVQT MONEMPTM MONACCTG MONACCRL "
+                          "MONLEDGR MONCLOSE VORREIDX MONCLOSE KORMENU\n"),
+            std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find("MONCLOSE: 03-1991 not closed: this run did not pass the month-end "
+                          "checks"),
+            std::string::npos)
+      << r.output;
+  EXPECT_EQ(column("PBCONTRL", "periodMonth") + column("PBCONTRL", "periodYear"), "03;1991;");
+  EXPECT_EQ(dump("PBGLJRL"), journal);
+  EXPECT_EQ(dump("PBMASTER"), master);
+  EXPECT_EQ(dump("PBTRINT"), trint);
+  EXPECT_FALSE(exists("PBTRCTL.DAT"));
+  EXPECT_EQ(column("PBTIMADJ", "clientNo"), "0123;") << "the adjustments wait";
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "common/clearance.h"
 #include "common/keyedfile.h"
 #include "records/koidx.h"
 #include "runtime/keyed_engine.h"
@@ -141,6 +142,7 @@ int DataDir::start(const std::string& program, const CommonBlock& block, const s
     ::setenv("KORAL_SCREEN_LOG", screen.c_str(), 1);
     ::setenv("KORAL_KEYS", keys.c_str(), 1);
     ::setenv("KORAL_BIN", binPath_.c_str(), 1);
+    ::setenv(kChainIdVariable, chain_.c_str(), 1);
     ::setenv("KORAL_PRINTER", (path_ + "printer.txt").c_str(), 1);
     if (!std::getenv("KORAL_CLOCK")) ::setenv("KORAL_CLOCK", "1991-03-29 14:05:00", 1);
     std::freopen(err.c_str(), "w", stderr);
@@ -168,6 +170,16 @@ DataDir::RunResult DataDir::run(const std::string& program, const CommonBlock& b
   result.screenLog = readText("screen.log");
   result.stderrText = readText("stderr.txt");
   return result;
+}
+
+void DataDir::newChain() { chain_ += "+"; }
+
+bool DataDir::passMonthEndChecks() {
+  CommonBlock b = menuBlock();
+  b.chainStep = "MENU";
+  RunResult r = run("MONCLOSE", b, "Y{ENTER}");
+  return r.status == 0 && r.chain == std::vector<std::string>{"MONCLOSE", "VORROPTS"} &&
+         r.block.runProgram == "MONSTART";
 }
 
 bool DataDir::runKilledAfter(const std::string& program, const CommonBlock& block,

@@ -58,11 +58,20 @@ class DataDir {
   int koralCheck(std::string& output, const std::string& file = "") const;
   CommonBlock menuBlock() const { return menuCommonBlock(path_); }
 
+  // Every run of the directory belongs to one chain (as if one menu choice had started
+  // them all) until newChain() starts another.
+  void newChain();
+  // Runs MONCLOSE from the menu through the checklist (answered "Y") and the
+  // restriction checks, which gives the chain the clearance to close the period;
+  // VORROPTS must be a stand-in. False when the checks did not pass.
+  bool passMonthEndChecks();
+
  private:
   int start(const std::string& program, const CommonBlock& block, const std::string& keys);
   std::string path_;
   std::string binPath_;
   std::vector<KeyedFileDef> defs_;
+  std::string chain_ = "datadir-chain";
 };
 
 // The definitions of the files the month-end uses.

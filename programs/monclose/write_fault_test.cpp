@@ -44,6 +44,7 @@ void fillMonth(DataDir& dir) {
     rec::set(m, rec::pbmaster::jobNo, "0001");
     dir.insert(client[1] == '8' ? "PBMASTER" : "PBEOMMAS", m);
   }
+  ASSERT_TRUE(dir.passMonthEndChecks());
 }
 
 Snapshot liveFiles(const DataDir& dir) {

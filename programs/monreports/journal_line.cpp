@@ -147,9 +147,12 @@ bool inPeriod(const JournalLine& line, const std::string& periodMonth,
     std::string lastTwo = periodYear.size() >= 2 ? periodYear.substr(periodYear.size() - 2) : "";
     return line.glYear == lastTwo;
   }
-  int year = std::atoi(line.glYear.c_str());  // leading blanks, then digits
-  std::string century = year < 80 ? "20" : "19";
-  return century + line.glYear == periodYear;
+  return fourDigitYear(line.glYear) == periodYear;
+}
+
+std::string fourDigitYear(const std::string& glYear) {
+  int year = std::atoi(glYear.c_str());  // leading blanks, then digits
+  return (year < 80 ? "20" : "19") + glYear;
 }
 
 }  // namespace koral::journal

@@ -53,6 +53,9 @@ void addTo(std::string& total, const std::string& amount);
 std::string accrualTotalMark(const std::string& total);
 std::string reversalTotalMark(const std::string& total);
 
+// The four-digit year of a journal line: "20" + glYear below 80, else "19" + glYear.
+std::string fourDigitYear(const std::string& glYear);
+
 // Period filter against the control record's month ("01".."12") and four-digit year.
 // Four-digit form: the line's year is "20" + glYear below 80, else "19" + glYear.
 // Two-digit form: glYear against the last two digits of the control year.

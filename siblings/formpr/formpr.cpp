@@ -1,9 +1,12 @@
 // The invoice print program: reads the invoice detail file by invoice number, looks up
-// each job and its bill-to client, prints the invoices and asks whether they printed.
+// each job and its bill-to client, prints the invoices and asks whether they printed;
+// started by the menu's Reprint Invoices, it first makes sure there is something to
+// reprint.
 #include "siblings/formpr/formpr.h"
 
 #include <map>
 
+#include "common/fileservices.h"
 #include "common/invoiceformat.h"
 #include "common/keyedfile.h"
 #include "common/numbers.h"
@@ -13,6 +16,8 @@
 #include "records/job.h"
 #include "records/pbinvdet.h"
 #include "runtime/printer_device.h"
+#include "runtime/rtm.h"
+#include "siblings/formpr/invoice_pdf.h"
 #include "siblings/formpr/invoice_text.h"
 
 namespace koral::formpr {
@@ -144,14 +149,20 @@ std::vector<Invoice> readInvoices(const Program& p) {
 
 void printInvoices(const Program& p, const std::vector<Invoice>& invoices) {
   showCentredNotice("Printing invoices");
+  InvoicePdfs pdfs = InvoicePdfs::fromEnvironment();
   auto printer = rt::PrinterDevice::openPrinter(p.cb.dataPath);
   bool firstPage = true;
-  for (const Invoice& inv : invoices)
+  for (const Invoice& inv : invoices) {
+    std::string printed;  // the invoice's bytes of the stream, for its PDF
+    if (pdfs.wanted()) printer->copyTo(&printed);
     for (const auto& page : invoicePages(inv)) {
       if (!firstPage) printer->print(p.cb.printerFormFeed);
       firstPage = false;
       for (const std::string& text : page) printer->printLine(text);
     }
+    printer->copyTo(nullptr);
+    pdfs.write(inv.number, inv.preview, printed);
+  }
   printer->close();
 }
 
@@ -166,9 +177,81 @@ void clearUnprintedNote() {
   control.op(opClose);
 }
 
+std::string unprintedNote() {
+  KeyedFileRoutine control{"PBCONTRL", rec::control::layout, Guard::kPbControl};
+  if (control.op(opOpen) != 0) return {};
+  control.blank();
+  std::string note;
+  if (control.op(opGetFirst) == 0) note = control.get(rec::control::lastBillingText);
+  control.op(opClose);
+  return note;
+}
+
+std::string numbersOf(const std::vector<Invoice>& invoices) {
+  if (invoices.size() == 1) return "Invoice " + invoices.front().number;
+  return "Invoices " + invoices.front().number + " to " + invoices.back().number;
+}
+
+// Why there is nothing to reprint (two lines), or nothing when the invoices may go.
+std::vector<std::string> nothingToReprint(const Program& p, const std::vector<Invoice>& invoices) {
+  if (invoices.empty())
+    return {"There are no invoices to reprint.", fileExists(p.path("PBINVDET.DAT")) == 0
+                                                     ? "The last billing run made none."
+                                                     : "No billing run has made any yet."};
+  for (const Invoice& inv : invoices)
+    if (inv.preview)
+      return {"There are no invoices to reprint: the last run was a print preview,",
+              "and the invoices of the billing run before it are no longer kept."};
+  // The billing master's working copy is there until the run's files are made live.
+  if (fileExists(p.path("PBMASTN.DAT")) == 0)
+    return {"There are no invoices to reprint: the last billing run did not finish,",
+            "so its invoices were never billed.  Bill the clients again."};
+  return {};
+}
+
+[[noreturn]] void backToMenu(Program& p) {
+  p.cb.nextProgram = p.cb.menuProgram;
+  chainTo(p.cb.menuProgram);
+}
+
+void tell(const std::vector<std::string>& lines) {
+  drawTitleScreen();
+  int row = 10;
+  for (const std::string& line : lines) rt::messageLine(row++, "      " + line);
+  rt::messageLine(row + 1, "      Press any key to return to the menu. ");
+  waitKey();
+}
+
+// Invoices printed correctly already go again only when the operator says so.
+bool printAgainAnyway(const std::vector<Invoice>& invoices) {
+  drawTitleScreen();
+  rt::messageLine(10, "      " + numbersOf(invoices) + " of the last billing run");
+  rt::messageLine(11, "      have already been printed.");
+  rt::Console::get().locate(13, 7);
+  rt::Console::get().print("Print them again? ");
+  return answerPrompt("YN", "N") == "Y";
+}
+
+// The menu's Reprint Invoices: the last billing run's invoices, when there are any and
+// they were made live, through the same printing and question as after the run.
+void reprint(Program& p) {
+  std::vector<Invoice> invoices = readInvoices(p);
+  std::vector<std::string> why = nothingToReprint(p, invoices);
+  if (!why.empty()) {
+    tell(why);
+    backToMenu(p);
+  }
+  if (isBlank(unprintedNote()) && !printAgainAnyway(invoices)) backToMenu(p);
+  printInvoices(p, invoices);
+  while (!askCentredQuestion("Did the invoices print correctly?")) printInvoices(p, invoices);
+  clearUnprintedNote();
+  backToMenu(p);
+}
+
 }  // namespace
 
 void run(Program& p) {
+  if (p.cb.runProgram == kReprintEntry) reprint(p);
   std::vector<Invoice> invoices = readInvoices(p);
   bool preview = false;
   for (const Invoice& inv : invoices) preview |= inv.preview;

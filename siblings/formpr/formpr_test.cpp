@@ -5,7 +5,10 @@
 
 #include <sys/stat.h>
 
+#include <sstream>
+
 #include "common/invoiceformat.h"
+#include "testing/pdf_text.h"
 #include "testing/scenario.h"
 
 namespace koral::formpr {
@@ -117,8 +120,11 @@ class FormprRun : public ::testing::Test {
     Scenario::write(s->file("PBINVDET.DAT"), "");
     ASSERT_EQ(s->shell(s->koral() + " reindex " + s->dir() + " PBINVDET"), 0);
   }
-  RunResult run(const std::string& keys) {
-    return s->run("FORMPR", {"--keys", keys}, {"KORAL_PRINTER=" + s->file("PRINTED")});
+  RunResult run(const std::string& keys, const std::vector<std::string>& env = {},
+                const std::string& printer = "PRINTED") {
+    std::vector<std::string> settings = env;
+    settings.push_back("KORAL_PRINTER=" + s->file(printer));
+    return s->run("FORMPR", {"--keys", keys}, settings);
   }
   std::unique_ptr<Scenario> s;
 };
@@ -149,6 +155,109 @@ TEST_F(FormprRun, NothingToPrint) {
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.chain, "FORMPR KORMENU") << r.out;
   EXPECT_FALSE(Scenario::exists(s->file("PRINTED")));
+}
+
+// The menu's Reprint Invoices: the last billing run's invoices again, with the same
+// question; what it says instead when there is nothing it may print.
+TEST_F(FormprRun, ReprintFromTheMenu) {
+  struct Case {
+    const char* label;
+    const char* preview;  // the detail file's preview mark; empty: no invoices; null: no file
+    const char* note;     // the control record's unprinted-invoices note
+    bool workingCopy;     // the run's billing master copy still there (never made live)
+    const char* keys;
+    int printedTimes;
+    std::vector<std::string> shown;
+    bool noteCleared;
+  } cases[] = {
+      {"unprinted, printed again after N",
+       "N",
+       "Invoice 01000",
+       false,
+       "N{ENTER}Y{ENTER}",
+       2,
+       {"Did the invoices print correctly?"},
+       true},
+      {"printed already, once more",
+       "N",
+       "",
+       false,
+       "Y{ENTER}Y{ENTER}",
+       1,
+       {"      Invoice 01000 of the last billing run", "      have already been printed.",
+        "      Print them again?  (Y/N) N"},
+       true},
+      {"printed already, Enter keeps No",
+       "N",
+       "",
+       false,
+       "{ENTER}",
+       0,
+       {"      have already been printed."},
+       true},
+      {"no invoices",
+       "",
+       "Invoice 01000",
+       false,
+       "x",
+       0,
+       {"      There are no invoices to reprint.", "      The last billing run made none.",
+        "      Press any key to return to the menu."},
+       false},
+      {"a preview's invoices",
+       "Y",
+       "",
+       false,
+       "x",
+       0,
+       {"      There are no invoices to reprint: the last run was a print preview,",
+        "      and the invoices of the billing run before it are no longer kept."},
+       true},
+      {"the run never made live",
+       "N",
+       "Invoice 01000",
+       true,
+       "x",
+       0,
+       {"      There are no invoices to reprint: the last billing run did not finish,",
+        "      so its invoices were never billed.  Bill the clients again."},
+       false},
+      {"never billed",
+       nullptr,
+       "",
+       false,
+       "x",
+       0,
+       {"      There are no invoices to reprint.", "      No billing run has made any yet."},
+       true},
+  };
+  for (const Case& c : cases) {
+    s->load("PBCONTRL",
+            std::string("lastBillingText,lastInvoiceYear,lastInvoiceMonth,lastInvoiceDay\n") +
+                c.note + ",24,03,31\n");
+    if (c.preview)
+      s->load("PBINVDET", *c.preview ? detail(c.preview) : std::string(kDetailHeader));
+    else
+      for (const char* part : {"PBINVDET.DAT", "PBINVDET.IDX"}) std::remove(s->file(part).c_str());
+    std::remove(s->file("PRINTED").c_str());
+    std::remove(s->file("PBMASTN.DAT").c_str());
+    if (c.workingCopy) Scenario::write(s->file("PBMASTN.DAT"), "");
+    s->clearScreens();
+    RunResult r = s->run("FORMPR", {"--set", "runProgram=FORMPR", "--keys", c.keys},
+                         {"KORAL_PRINTER=" + s->file("PRINTED")});
+    EXPECT_EQ(r.status, 0) << c.label << r.out;
+    EXPECT_EQ(r.chain, "FORMPR KORMENU") << c.label;
+    std::string once = printed(expectedPage(false)), expected;
+    for (int i = 0; i < c.printedTimes; ++i) expected += once;
+    EXPECT_EQ(Scenario::exists(s->file("PRINTED")) ? Scenario::read(s->file("PRINTED")) : "",
+              expected)
+        << c.label;
+    for (const std::string& text : c.shown)
+      EXPECT_NE(s->screens().find(text), std::string::npos) << c.label << ": " << text << "\n"
+                                                            << s->screens();
+    bool noteThere = s->dump("PBCONTRL").find("Invoice 01000") != std::string::npos;
+    EXPECT_EQ(noteThere, !c.noteCleared && *c.note) << c.label;
+  }
 }
 
 // A job whose format asks for the second-amount column: the purchase line and its
@@ -191,6 +300,89 @@ TEST_F(FormprRun, SecondAmountColumnOfTheFormat) {
       sp(9) + "Job total" + sp(35) + "110.00" + sp(14) + "110.00",
   };
   EXPECT_EQ(Scenario::read(s->file("PRINTED")), printed(page));
+}
+
+// Three invoices, the first of two pages: 50 entries of job 0001-0002 (its own bill-to
+// client), then one entry each for 01001 (job 0001-0001, billed to 0002) and 01002.
+std::string threeInvoices(const std::string& preview) {
+  std::string csv = kDetailHeader;
+  for (int i = 1; i <= 50; ++i)
+    csv += "0001,0002,520,PRINTING,Proof " + std::to_string(i) +
+           ",,10.00,,,7,N,P,24,03,20,T,01000," + preview + ",520\n";
+  csv +=
+      "0001,0001,410,COPYWRIT,Headline,1.00,100.00,,,7,N,T,24,03,15,T,01001," + preview + ",410\n";
+  csv += "0001,0002,520,PRINTING,Reprint,,5.00,,,7,N,P,24,03,21,T,01002," + preview + ",520\n";
+  return csv;
+}
+
+std::vector<std::string> filesIn(const std::string& dir) {
+  std::string out;
+  koral::testing::runShell("ls " + koral::testing::shellQuoted(dir), &out);
+  std::vector<std::string> names;
+  std::istringstream in(out);
+  for (std::string n; std::getline(in, n);) names.push_back(n);
+  return names;
+}
+
+constexpr double kNormalPitch = 7.2;
+
+TEST_F(FormprRun, EachInvoiceAlsoAsItsOwnPdfAndThePrintUnchanged) {
+  koral::testing::requirePdfTools();
+  s->load("PBINVDET", threeInvoices("N"));
+  RunResult plain = run("Y{ENTER}", {}, "PLAIN");
+  ASSERT_EQ(plain.status, 0) << plain.out;
+  std::string pdfDir = s->file("PDF");  // made by FORMPR
+  RunResult r = run("N{ENTER}Y{ENTER}", {"KORAL_INVOICE_PDF=" + pdfDir});
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::string once = Scenario::read(s->file("PLAIN"));
+  EXPECT_EQ(Scenario::read(s->file("PRINTED")), once + once)
+      << "the print is byte for byte the same";
+  EXPECT_EQ(filesIn(pdfDir), (std::vector<std::string>{"INVOICE-01000.pdf", "INVOICE-01001.pdf",
+                                                       "INVOICE-01002.pdf"}));
+  // The printed pages, in order: 01000 on pages 1 and 2, 01001 on 3, 01002 on 4.
+  std::vector<koral::testing::PageLines> printedPages = koral::testing::streamPages(once);
+  ASSERT_EQ(printedPages.size(), 4u);
+  const std::pair<const char*, std::vector<size_t>> invoices[] = {
+      {"01000", {0, 1}}, {"01001", {2}}, {"01002", {3}}};
+  for (const auto& [number, pages] : invoices) {
+    std::string file = pdfDir + "/INVOICE-" + number + ".pdf";
+    std::vector<koral::testing::PageLines> want;
+    for (size_t p : pages) want.push_back(printedPages[p]);
+    EXPECT_EQ(koral::testing::pdfPages(file, kNormalPitch), want) << number;
+    for (const auto& page : koral::testing::pdfPages(file, kNormalPitch))
+      EXPECT_NE(koral::testing::singleBlanks(page[1]).find("Invoice no. " + std::string(number)),
+                std::string::npos)
+          << number;
+  }
+}
+
+TEST_F(FormprRun, PreviewInvoicesArePreviewPdfs) {
+  koral::testing::requirePdfTools();
+  s->load("PBINVDET", detail("Y"));
+  std::string pdfDir = s->file("PDF");
+  RunResult r = run("", {"KORAL_INVOICE_PDF=" + pdfDir, "KORAL_PAPER=a4"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(filesIn(pdfDir), std::vector<std::string>{"PREVIEW-01000.pdf"});
+  koral::testing::PdfInfo info = koral::testing::pdfInfo(pdfDir + "/PREVIEW-01000.pdf");
+  EXPECT_EQ(info.pages, 1);
+  EXPECT_NEAR(info.width, 595.28, 0.01);
+  EXPECT_EQ(koral::testing::pdfPages(pdfDir + "/PREVIEW-01000.pdf", kNormalPitch),
+            koral::testing::streamPages(printed(expectedPage(true))));
+}
+
+TEST_F(FormprRun, UnusablePdfDirectoryStopsBeforeAnythingPrints) {
+  s->load("PBINVDET", detail("N"));
+  Scenario::write(s->file("NOTADIR"), "x");
+  for (const std::vector<std::string>& env :
+       {std::vector<std::string>{"KORAL_INVOICE_PDF=" + s->file("NOTADIR")},
+        std::vector<std::string>{"KORAL_INVOICE_PDF=" + s->file("PDF"), "KORAL_PAPER=legal"}}) {
+    s->clearScreens();
+    RunResult r = run("{ENTER}{ENTER}", env);
+    EXPECT_EQ(r.chain, "FORMPR KORMENU") << r.out;
+    EXPECT_FALSE(Scenario::exists(s->file("PRINTED"))) << env.back();
+    EXPECT_NE(s->screens().find("Error 75 has occurred."), std::string::npos) << s->screens();
+  }
+  EXPECT_NE(s->dump("PBCONTRL").find("Invoice 01000"), std::string::npos) << "still unprinted";
 }
 
 }  // namespace

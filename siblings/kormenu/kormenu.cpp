@@ -4,14 +4,19 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/clearance.h"
 #include "common/screen.h"
 #include "runtime/printer_device.h"
+#include "siblings/runhelp/run_help.h"
 
 namespace koral::kormenu {
 
 namespace {
 
 constexpr int kFirstRow = 8;
+// Position 1-7 is also where the month-end's retainer list returns: after it, as after a
+// reprint, billing comes next.
+constexpr int kReprintOption = 7;
 const rt::Key kUp{'\0', 72}, kDown{'\0', 80}, kEnter = "\r", kEsc = "\x1b";
 
 int entryCount() { return static_cast<int>(menuEntries().size()); }
@@ -35,7 +40,7 @@ void drawMenu(const Program& p, int current) {
   screenContext().runTitleSource = nullptr;  // the menu's own title, not the block's
   drawTitleScreen();
   for (int i = 1; i <= entryCount(); ++i) drawEntry(p, i, i == current);
-  showStatusMessage("Arrow keys or option number to choose, Enter to start.  Esc: Exit");
+  showStatusMessage("Arrow keys or option number to choose, Enter to start.  F1: help  Esc: Exit");
 }
 
 // The option the operator starts; the Exit option for Esc.
@@ -47,7 +52,9 @@ int chooseOption(const Program& p, int current) {
     if (key == kEnter) return current;
     if (key == kEsc) return entryCount();
     if (key.size() == 1 && key[0] >= '1' && key[0] < '1' + entryCount()) return key[0] - '0';
-    if (key == kUp)
+    if (key == runhelp::kF1)
+      runhelp::showHelp(runhelp::helpFor(menuEntries()[static_cast<size_t>(current - 1)].title));
+    else if (key == kUp)
       moved = current > 1 ? current - 1 : entryCount();
     else if (key == kDown)
       moved = current < entryCount() ? current + 1 : 1;
@@ -71,6 +78,7 @@ const std::vector<MenuEntry>& menuEntries() {
       {"Production Billing Mid-month Reports", "MONSTART", ""},
       {"Accounting by Job", "MONACCTG", ""},
       {"Advance/Quote Billing Status", "MONADVQT", ""},
+      {"Reprint Invoices", "FORMPR", ""},
       {"Exit", "", ""},
   };
   return entries;
@@ -78,6 +86,7 @@ const std::vector<MenuEntry>& menuEntries() {
 
 int resumeOption(int level, int option) {
   const int runs = entryCount() - 1;
+  if (level == 1 && option == kReprintOption) return 1;
   if (level == 1 && option >= 1 && option <= runs) return option;
   if (level == 2) return 3;
   return 1;
@@ -109,6 +118,7 @@ void run(Program& p) {
     endProgram(0);
   }
   prepareRun(p, option);
+  startNewChain();
   chainTo("VORROPTS");
 }
 

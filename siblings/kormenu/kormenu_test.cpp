@@ -21,7 +21,8 @@ TEST(Kormenu, ChosenEntryFillsTheHandOverFields) {
                {3, "Production Billing End of Month", "MONCLOSE", ""},
                {4, "Production Billing Mid-month Reports", "MONSTART", ""},
                {5, "Accounting by Job", "MONACCTG", ""},
-               {6, "Advance/Quote Billing Status", "MONADVQT", ""}};
+               {6, "Advance/Quote Billing Status", "MONADVQT", ""},
+               {7, "Reprint Invoices", "FORMPR", ""}};
   for (const auto& c : cases) {
     Program p;
     p.cb = menuCommonBlock("/data");
@@ -59,10 +60,15 @@ TEST(Kormenu, ResumesAtTheMenuPositionOfCharacters300And301) {
     const char* label;
     int level, option, resume;
   } cases[] = {
-      {"own level, each run", 1, 4, 4},     {"own level, last run", 1, 6, 6},
-      {"own level, Exit", 1, 7, 1},         {"own level, beyond", 1, 9, 1},
-      {"billing level (preview)", 3, 1, 1}, {"month-end level", 2, 5, 3},
-      {"nothing written", 0, 0, 1},         {"unknown level", 5, 2, 1},
+      {"own level, each run", 1, 4, 4},
+      {"own level, last report", 1, 6, 6},
+      {"reprint or retainer list", 1, 7, 1},
+      {"own level, Exit", 1, 8, 1},
+      {"own level, beyond", 1, 9, 1},
+      {"billing level (preview)", 3, 1, 1},
+      {"month-end level", 2, 5, 3},
+      {"nothing written", 0, 0, 1},
+      {"unknown level", 5, 2, 1},
   };
   for (const Case& c : cases) EXPECT_EQ(resumeOption(c.level, c.option), c.resume) << c.label;
 }

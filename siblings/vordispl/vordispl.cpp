@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "common/screen.h"
+#include "runtime/rtm.h"
 
 namespace koral::vordispl {
 
@@ -32,11 +33,10 @@ void draw(const Pager& pager) {
     con.locate(r, 1);
     con.print(pager.row(r));
   }
-  int last = std::min(pager.lineCount(), pager.top() + kTextRows);
-  std::string where = "Lines " + std::to_string(pager.lineCount() ? pager.top() + 1 : 0) + "-" +
-                      std::to_string(last) + " of " + std::to_string(pager.lineCount());
-  if (pager.left() > 0) where += ", column " + std::to_string(pager.left() + 1);
-  showStatusMessage("PgUp PgDn Home End, arrows to scroll, Esc to return.   " + where);
+  clearStatusLines();
+  rt::messageLine(24, positionText(pager), sc.statusFg, sc.statusBg);
+  rt::messageLine(25, "PgUp PgDn Home End, arrows to scroll, Esc to return.", sc.statusFg,
+                  sc.statusBg);
 }
 
 [[noreturn]] void goOn(Program& p) {
@@ -63,6 +63,17 @@ std::vector<std::string> reportLines(const std::string& bytes) {
   }
   if (open) lines.push_back(line);
   return lines;
+}
+
+std::string positionText(const Pager& pager) {
+  int count = pager.lineCount();
+  int last = std::min(count, pager.top() + kTextRows);
+  std::string where = "Lines " + std::to_string(count ? pager.top() + 1 : 0) + "-" +
+                      std::to_string(last) + " of " + std::to_string(count);
+  if (pager.left() > 0)
+    where += ", columns " + std::to_string(pager.left() + 1) + "-" +
+             std::to_string(pager.left() + rt::kCols);
+  return where;
 }
 
 Pager::Pager(std::vector<std::string> lines) : lines_(std::move(lines)) {

@@ -1,6 +1,6 @@
 // Shows the report file (dataPath + "REPORT." + company code) on the 80 x 25 screen:
 // 23 rows of text, paged with PgUp, PgDn, Home and End, scrolled sideways with the
-// arrow keys; Esc goes on to nextProgram.
+// arrow keys; the position on row 24 and the keys on row 25; Esc goes on to nextProgram.
 #pragma once
 
 #include <string>
@@ -37,6 +37,10 @@ class Pager {
   int left_ = 0;
   int width_ = 0;
 };
+
+// Where the window is, for the status lines: "Lines 24-46 of 50", and once scrolled
+// sideways ", columns 11-90".
+std::string positionText(const Pager& pager);
 
 void run(Program& p);
 void abortToMenu(Program& p);

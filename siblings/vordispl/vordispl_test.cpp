@@ -59,6 +59,29 @@ TEST(Pager, WideLinesScrollSideways) {
   EXPECT_FALSE(pager.handle(kRight));
 }
 
+TEST(Pager, PositionTextNamesTheLinesAndColumnsShown) {
+  struct Case {
+    const char* label;
+    int lines;
+    std::vector<rt::Key> keys;
+    const char* text;
+  } cases[] = {
+      {"first page", 50, {}, "Lines 1-23 of 50"},
+      {"last page", 50, {kEnd}, "Lines 28-50 of 50"},
+      {"shorter than a page", 5, {}, "Lines 1-5 of 5"},
+      {"empty report", 0, {}, "Lines 0-0 of 0"},
+      {"scrolled sideways", 30, {kRight, kPgDn}, "Lines 8-30 of 30, columns 11-90"},
+      {"a long report", 123456, {kEnd}, "Lines 123434-123456 of 123456"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> lines = numbered(c.lines);
+    if (!lines.empty()) lines[0] += std::string(100, 'w');
+    Pager pager(lines);
+    for (const rt::Key& k : c.keys) pager.handle(k);
+    EXPECT_EQ(positionText(pager), c.text) << c.label;
+  }
+}
+
 TEST(VordisplRun, PagesTheReportFileThenGoesOn) {
   using tool::test::koral;
   tool::test::ScratchDir scratch;
@@ -78,6 +101,15 @@ TEST(VordisplRun, PagesTheReportFileThenGoesOn) {
   ASSERT_NE(second, std::string::npos);
   EXPECT_EQ(log.substr(0, 7), "line 1\n");
   EXPECT_EQ(log.substr(second + separator.size(), 7), "line 8\n");
+  // The status lines of the second screen (rows 24 and 25), whole.
+  std::string screen = log.substr(second + separator.size());
+  screen = screen.substr(0, screen.find(separator));
+  std::vector<std::string> rows;
+  for (size_t at = 0, end; (end = screen.find('\n', at)) != std::string::npos; at = end + 1)
+    rows.push_back(screen.substr(at, end - at));
+  ASSERT_EQ(rows.size(), 25u);
+  EXPECT_EQ(rows[23], "Lines 8-30 of 30");
+  EXPECT_EQ(rows[24], "PgUp PgDn Home End, arrows to scroll, Esc to return.");
 }
 
 }  // namespace

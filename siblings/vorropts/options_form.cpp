@@ -45,8 +45,6 @@ const char* checkFailure(const FormField& f) {
       return validPeriod(v) ? nullptr : "Enter the period as mmyy.";
     case Check::kMode:
       return v == "E" || v == "M" ? nullptr : "Enter E or M.";
-    case Check::kMidMonthMode:
-      return v == "M" ? nullptr : "Enter M: End of Month on the menu closes the month.";
     case Check::kYesNo:
       return v == "Y" || v == "N" ? nullptr : "Enter Y or N.";
     case Check::kPrinter:
@@ -112,18 +110,19 @@ std::vector<FormField> makeForm(FormKind kind, const Defaults& d) {
            {"Bill through date (mmddyy)", 6, Check::kDateOrBlank, d.today,
             "Entries up to this date are billed; blank = the invoice date."},
            {"Profit-posting period (mmyy)", 4, Check::kPeriod, d.period,
-            "Run options 14-15 month, 16-17 and 18-19 year: set-up and build both read it."}};
+            "The month and year the profit postings of this run are reported in."}};
       break;
     case FormKind::kMonthEnd:
-      f = {{"Run (E = end of month, M = mid-month reports)", 1,
-            d.midMonth ? Check::kMidMonthMode : Check::kMode, d.midMonth ? "M" : "E",
-            d.midMonth ? "M: the reports and the mid-month close; the period stays."
-                       : "E: the reports, then the month is closed; M: mid-month, period stays."},
-           {"Print Employee Time Billing Status (Y/N)", 1, Check::kYesNo, "Y", ""},
-           {"Print Accounting by Job (Y/N)", 1, Check::kYesNo, "Y", ""},
-           {"Print Accruals by Job (Y/N)", 1, Check::kYesNo, "Y", ""},
-           {"Printer (P = this printer, 0-9 = network printer)", 1, Check::kPrinter, "P",
-            "A digit sends the reports to that network printer."}};
+      if (d.midMonth)
+        f = {{"Run (M = mid-month reports)", 1, Check::kMode, "M", "", true}};
+      else
+        f = {{"Run (E = end of month, M = mid-month reports)", 1, Check::kMode, "E",
+              "E closes the month after the reports; M prints them only."}};
+      f.insert(f.end(), {{"Print Employee Time Billing Status (Y/N)", 1, Check::kYesNo, "Y", ""},
+                         {"Print Accounting by Job (Y/N)", 1, Check::kYesNo, "Y", ""},
+                         {"Print Accruals by Job (Y/N)", 1, Check::kYesNo, "Y", ""},
+                         {"Printer (P = this printer, 0-9 = network printer)", 1, Check::kPrinter,
+                          "P", "A digit sends the reports to that network printer."}});
       break;
     case FormKind::kOnOwn:
       f = {{"Destination (S = screen, P = printer, 0-9 = network)", 1, Check::kDestination, "P",
@@ -133,6 +132,22 @@ std::vector<FormField> makeForm(FormKind kind, const Defaults& d) {
   if (kind == FormKind::kMonthEnd || kind == FormKind::kOnOwn)
     for (auto& p : printerFields()) f.push_back(p);
   return f;
+}
+
+std::string formNotice(FormKind kind, const std::vector<FormField>& f, const Defaults& d) {
+  if (kind != FormKind::kMonthEnd || d.periodText.size() != 7 || f.empty()) return {};
+  if (f[0].value == "M")
+    return "Mid-month reports for " + d.periodText + ": the period stays open.";
+  if (f[0].value != "E") return {};
+  std::string notice = "Period to be closed: " + d.periodText;
+  int month = number(d.periodText.substr(0, 2)), year = number(d.periodText.substr(3, 4));
+  if (month >= 1 && month <= 13 && year >= 0) {
+    bool newYear = month >= 12;
+    notice += " (the billing month then becomes " +
+              zeroFilled(std::to_string(newYear ? 1 : month + 1), 2) + "-" +
+              zeroFilled(std::to_string(newYear ? year + 1 : year), 4) + ")";
+  }
+  return notice + ".";
 }
 
 int firstInvalid(const std::vector<FormField>& fields, std::string& reason) {

@@ -22,7 +22,6 @@ enum class Check {
   kDateOrBlank,
   kPeriod,
   kMode,
-  kMidMonthMode,  // a mid-month run from the menu: M only, the month is closed elsewhere
   kYesNo,
   kPrinter,
   kDestination,
@@ -36,15 +35,23 @@ struct FormField {
   Check check;
   std::string value;
   std::string help;
+  bool fixed = false;  // shown, never edited: the cursor passes over it
 };
 
 struct Defaults {
-  std::string today;   // mmddyy
-  std::string period;  // mmyy, the control record's current period
-  bool midMonth = false;
+  std::string today;       // mmddyy
+  std::string period;      // mmyy, the control record's current period
+  bool midMonth = false;   // the mid-month entry: its run is M and cannot be changed
+  std::string periodText;  // mm-yyyy of the control record; empty when there is none
 };
 
 std::vector<FormField> makeForm(FormKind kind, const Defaults& defaults);
+
+// The line under the fields that says what the run will act on: for the month-end the
+// period it closes (with the one that follows), or that mid-month reports leave it
+// open. Empty when there is nothing to say.
+std::string formNotice(FormKind kind, const std::vector<FormField>& fields,
+                       const Defaults& defaults);
 
 // The first field whose value does not pass its check (with the reason), or -1.
 int firstInvalid(const std::vector<FormField>& fields, std::string& reason);

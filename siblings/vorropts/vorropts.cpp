@@ -1,5 +1,6 @@
 // The options form on the screen: defaults from the clock and the control record,
-// field editing, checks on Enter, and the chain on.
+// field editing, the notice of what the run acts on, F1 help, checks on Enter, and the
+// chain on.
 #include "siblings/vorropts/vorropts.h"
 
 #include <cstdio>
@@ -9,13 +10,15 @@
 #include "common/screen.h"
 #include "records/control.h"
 #include "runtime/clock.h"
+#include "siblings/runhelp/run_help.h"
 #include "siblings/vorropts/options_form.h"
 
 namespace koral::vorropts {
 
 namespace {
 
-constexpr int kFirstRow = 6, kValueColumn = 58, kHelpRow = 22;
+constexpr int kFirstRow = 6, kValueColumn = 58, kNoticeRow = 22, kHelpRow = 23;
+constexpr const char* kEndOfMonthTitle = "Production Billing End of Month";
 const rt::Key kUp{'\0', 72}, kDown{'\0', 80}, kEnter = "\r", kEsc = "\x1b", kTab = "\t",
                                               kBackspace = "\b";
 
@@ -25,29 +28,37 @@ std::string twoDigits(int n) {
   return buf;
 }
 
-// The control record's current period as mmyy; the clock's month when there is none.
-std::string currentPeriod(const rt::ClockTime& now) {
-  std::string fallback = twoDigits(now.month) + twoDigits(now.year);
+struct ControlPeriod {
+  std::string mmyy;  // the clock's month when the control record has no period
+  std::string text;  // mm-yyyy; empty when the control record has no period
+};
+
+ControlPeriod currentPeriod(const rt::ClockTime& now) {
+  ControlPeriod period{twoDigits(now.month) + twoDigits(now.year), ""};
   KeyedFileRoutine control{"PBCONTRL", rec::control::layout, Guard::kPbControl};
-  if (control.op(opOpen) != 0) return fallback;
-  std::string period = fallback;
+  if (control.op(opOpen) != 0) return period;
   if (control.op(opGetFirst) == 0) {
     std::string month = control.get(rec::control::periodMonth);
     std::string year = control.get(rec::control::periodYear);
     std::string candidate = month + year.substr(2, 2);
     int m = static_cast<int>(control.num(rec::control::periodMonth));
-    if (candidate.find(' ') == std::string::npos && m >= 1 && m <= 12) period = candidate;
+    if (candidate.find(' ') == std::string::npos && m >= 1 && m <= 12) period.mmyy = candidate;
+    if ((month + year).find(' ') == std::string::npos) period.text = month + "-" + year;
   }
   control.op(opClose);
   return period;
 }
 
+// Only the month-end's own entry, after its checklist and checks, may close the month;
+// every other way to the month-end form gets the mid-month reports.
 Defaults defaultsFor(const Program& p) {
   rt::ClockTime now = rt::now();
   Defaults d;
   d.today = twoDigits(now.month) + twoDigits(now.day) + twoDigits(now.year);
-  d.period = currentPeriod(now);
-  d.midMonth = p.cb.runTitle == "Production Billing Mid-month Reports";
+  ControlPeriod period = currentPeriod(now);
+  d.period = period.mmyy;
+  d.periodText = period.text;
+  d.midMonth = p.cb.runTitle != kEndOfMonthTitle;
   return d;
 }
 
@@ -65,33 +76,54 @@ void drawField(const FormField& f, int index, bool current) {
   con.print(shown);
 }
 
-void drawHelp(const FormField& f) {
+void drawLine(int row, const std::string& text) {
   rt::Console& con = rt::Console::get();
   con.color(screenContext().textFg, screenContext().textBg);
-  std::string text = f.help;
-  text.resize(78, ' ');
-  con.locate(kHelpRow, 2);
-  con.print(text);
+  std::string shown = text;
+  shown.resize(78, ' ');
+  con.locate(row, 2);
+  con.print(shown);
 }
 
-void drawForm(const std::vector<FormField>& fields, int current) {
+struct Form {
+  FormKind kind;
+  std::vector<FormField> fields;
+  Defaults defaults;
+  const runhelp::HelpPage& help;
+};
+
+void drawForm(const Form& form, int current) {
   drawTitleScreen();
-  for (size_t i = 0; i < fields.size(); ++i)
-    drawField(fields[i], static_cast<int>(i), static_cast<int>(i) == current);
-  drawHelp(fields[static_cast<size_t>(current)]);
-  showStatusMessage("Tab or arrows: next field   Enter: accept the options   Esc: menu");
+  for (size_t i = 0; i < form.fields.size(); ++i)
+    drawField(form.fields[i], static_cast<int>(i), static_cast<int>(i) == current);
+  drawLine(kNoticeRow, formNotice(form.kind, form.fields, form.defaults));
+  drawLine(kHelpRow, form.fields[static_cast<size_t>(current)].help);
+  showStatusMessage("Tab or arrows: next field   Enter: accept   F1: help   Esc: menu");
+}
+
+// The next field the cursor can stop at, going by step (1 or -1) from current.
+int nextEditable(const std::vector<FormField>& fields, int current, int step) {
+  int count = static_cast<int>(fields.size()), next = current;
+  do next = (next + step + count) % count;
+  while (fields[static_cast<size_t>(next)].fixed && next != current);
+  return next;
 }
 
 // Edits the form until Enter with every field valid (true) or Esc (false).
-bool editForm(std::vector<FormField>& fields) {
-  int current = 0, count = static_cast<int>(fields.size());
+bool editForm(Form& form) {
+  std::vector<FormField>& fields = form.fields;
+  int current = fields.front().fixed ? nextEditable(fields, 0, 1) : 0;
   bool fresh = true;  // the first character typed replaces the value
-  drawForm(fields, current);
+  drawForm(form, current);
   for (;;) {
     rt::Key key = waitKey();
     FormField& f = fields[static_cast<size_t>(current)];
     int next = current;
     if (key == kEsc) return false;
+    if (key == runhelp::kF1) {
+      runhelp::showHelp(form.help);
+      continue;
+    }
     if (key == kEnter) {
       std::string reason;
       int bad = firstInvalid(fields, reason);
@@ -106,9 +138,9 @@ bool editForm(std::vector<FormField>& fields) {
       continue;
     }
     if (key == kTab || key == kDown)
-      next = (current + 1) % count;
+      next = nextEditable(fields, current, 1);
     else if (key == kUp)
-      next = (current + count - 1) % count;
+      next = nextEditable(fields, current, -1);
     else if (key == kBackspace) {
       if (!f.value.empty()) f.value.pop_back();
       fresh = false;
@@ -129,10 +161,18 @@ bool editForm(std::vector<FormField>& fields) {
       drawField(f, current, false);
       current = next;
       fresh = true;
-      drawHelp(fields[static_cast<size_t>(current)]);
+      drawLine(kHelpRow, fields[static_cast<size_t>(current)].help);
     }
     drawField(fields[static_cast<size_t>(current)], current, true);
+    drawLine(kNoticeRow, formNotice(form.kind, fields, form.defaults));
   }
+}
+
+// The help of the run whose form this is: the retainer list when the month-end sends
+// unbilled retainers to print, else the run the menu started.
+const runhelp::HelpPage& helpOf(const Program& p, const std::string& target) {
+  if (target == "MONISSUE" && p.cb.runTitle == kEndOfMonthTitle) return runhelp::retainerListHelp();
+  return runhelp::helpFor(p.cb.runTitle);
 }
 
 [[noreturn]] void backToMenu(Program& p) {
@@ -148,9 +188,10 @@ void run(Program& p) {
   if (target.empty() || target == "VORROPTS") backToMenu(p);
   FormKind kind = formFor(target);
   if (kind != FormKind::kNone) {
-    std::vector<FormField> fields = makeForm(kind, defaultsFor(p));
-    if (!editForm(fields)) backToMenu(p);
-    p.cb.runOptions = runOptionsFrom(kind, fields);
+    Defaults defaults = defaultsFor(p);
+    Form form{kind, makeForm(kind, defaults), defaults, helpOf(p, target)};
+    if (!editForm(form)) backToMenu(p);
+    p.cb.runOptions = runOptionsFrom(kind, form.fields);
   }
   p.cb.nextProgram = target;
   chainTo(target);

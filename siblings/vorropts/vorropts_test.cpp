@@ -25,36 +25,60 @@ TEST(OptionsForm, DatesAreCheckedAsCalendarDates) {
 }
 
 TEST(OptionsForm, EveryHelpLineFitsTheHelpRow) {
-  for (FormKind kind : {FormKind::kBilling, FormKind::kMonthEnd, FormKind::kOnOwn})
-    for (bool midMonth : {false, true})
-      for (const auto& f : makeForm(kind, Defaults{"031524", "0324", midMonth}))
+  for (bool midMonth : {false, true})
+    for (FormKind kind : {FormKind::kBilling, FormKind::kMonthEnd, FormKind::kOnOwn})
+      for (const auto& f : makeForm(kind, Defaults{"031524", "0324", midMonth, "03-2024"})) {
         EXPECT_LE(f.help.size(), 78u) << f.label;
+        EXPECT_LE(f.label.size(), 54u) << f.label << ": ends before the value column";
+      }
 }
 
-// The mid-month option goes straight to the reports, past the checklist and the
-// restriction checks: its form must not start a close of the month.
-TEST(OptionsForm, TheMidMonthFormTakesOnlyM) {
+// The mid-month entry's form keeps its run at M: the field is there but fixed.
+TEST(OptionsForm, MidMonthEntryOffersOnlyTheMidMonthRun) {
+  auto entry = makeForm(FormKind::kMonthEnd, Defaults{"031524", "0324", true, "03-2024"});
+  ASSERT_FALSE(entry.empty());
+  EXPECT_EQ(entry[0].value, "M");
+  EXPECT_TRUE(entry[0].fixed);
+  for (size_t i = 1; i < entry.size(); ++i) EXPECT_FALSE(entry[i].fixed) << entry[i].label;
+  EXPECT_EQ(runOptionsFrom(FormKind::kMonthEnd, entry).substr(0, 1), "M");
+  auto monthEnd = makeForm(FormKind::kMonthEnd, Defaults{"031524", "0324", false, "03-2024"});
+  EXPECT_EQ(monthEnd[0].value, "E");
+  EXPECT_FALSE(monthEnd[0].fixed);
+  EXPECT_EQ(monthEnd.size(), entry.size());
+}
+
+TEST(OptionsForm, MonthEndNoticeNamesThePeriod) {
   struct Case {
-    bool midMonth;
+    const char* label;
+    FormKind kind;
     const char* run;
-    bool valid;
-  } cases[] = {{true, "M", true},  {true, "E", false}, {true, "X", false},
-               {false, "E", true}, {false, "M", true}, {false, "X", false}};
-  for (const auto& c : cases) {
-    auto f = makeForm(FormKind::kMonthEnd, Defaults{"031524", "0324", c.midMonth});
-    f[0].value = c.run;
-    std::string reason;
-    EXPECT_EQ(firstInvalid(f, reason), c.valid ? -1 : 0) << c.midMonth << " " << c.run;
+    const char* periodText;
+    const char* notice;
+  } cases[] = {
+      {"close", FormKind::kMonthEnd, "E", "03-2024",
+       "Period to be closed: 03-2024 (the billing month then becomes 04-2024)."},
+      {"close in December", FormKind::kMonthEnd, "E", "12-1999",
+       "Period to be closed: 12-1999 (the billing month then becomes 01-2000)."},
+      {"month 13", FormKind::kMonthEnd, "E", "13-1991",
+       "Period to be closed: 13-1991 (the billing month then becomes 01-1992)."},
+      {"odd month text", FormKind::kMonthEnd, "E", "x3-2024", "Period to be closed: x3-2024."},
+      {"mid-month", FormKind::kMonthEnd, "M", "03-2024",
+       "Mid-month reports for 03-2024: the period stays open."},
+      {"no control record", FormKind::kMonthEnd, "E", "", ""},
+      {"run not typed yet", FormKind::kMonthEnd, "", "03-2024", ""},
+      {"billing form", FormKind::kBilling, "1", "03-2024", ""},
+  };
+  for (const Case& c : cases) {
+    Defaults d{"031524", "0324", false, c.periodText};
+    auto fields = makeForm(c.kind, d);
+    fields[0].value = c.run;
+    EXPECT_EQ(formNotice(c.kind, fields, d), c.notice) << c.label;
+    EXPECT_LE(formNotice(c.kind, fields, d).size(), 78u) << c.label;
   }
-  auto f = makeForm(FormKind::kMonthEnd, Defaults{"031524", "0324", true});
-  f[0].value = "E";
-  std::string reason;
-  firstInvalid(f, reason);
-  EXPECT_EQ(reason, "Enter M: End of Month on the menu closes the month.");
 }
 
 TEST(OptionsForm, RunOptionsLayouts) {
-  Defaults d{"031524", "0324", false};
+  Defaults d{"031524", "0324", false, ""};
   auto billing = makeForm(FormKind::kBilling, d);
   billing[0].value = "2";
   billing[2].value = "031024";
@@ -72,7 +96,7 @@ TEST(OptionsForm, RunOptionsLayouts) {
   std::string expected = "EYNNYN3002" + std::string(15, ' ') + "Y012";
   EXPECT_EQ(runOptionsFrom(FormKind::kMonthEnd, monthEnd), expected);
   EXPECT_EQ(runOptionsFrom(FormKind::kMonthEnd, monthEnd).size(), 29u);
-  EXPECT_EQ(makeForm(FormKind::kMonthEnd, Defaults{"031524", "0324", true})[0].value, "M");
+  EXPECT_EQ(makeForm(FormKind::kMonthEnd, Defaults{"031524", "0324", true, ""})[0].value, "M");
 
   auto onOwn = makeForm(FormKind::kOnOwn, d);
   onOwn[0].value = "S";
@@ -80,7 +104,7 @@ TEST(OptionsForm, RunOptionsLayouts) {
 }
 
 TEST(OptionsForm, InvalidFieldsAreFound) {
-  auto f = makeForm(FormKind::kBilling, Defaults{"031524", "0324", false});
+  auto f = makeForm(FormKind::kBilling, Defaults{"031524", "0324", false, ""});
   std::string reason;
   EXPECT_EQ(firstInvalid(f, reason), -1);
   struct Case {
@@ -99,8 +123,8 @@ TEST(OptionsForm, InvalidFieldsAreFound) {
   EXPECT_EQ(formFor("FORMPR"), FormKind::kNone);
 }
 
-// Runs VORROPTS from a program directory where INVSETUP is the menu stand-in, so the
-// chain stops right after the form.
+// Runs VORROPTS from a program directory where INVSETUP and MONSTART are the menu
+// stand-in, so the chain stops right after the form.
 class BillingForm : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -127,6 +151,36 @@ class BillingForm : public ::testing::Test {
     return tool::test::koral({"run", dir, "VORROPTS", "--set", "runProgram=INVSETUP", "--set",
                               "nextProgram=INVSETUP", "--keys", keys});
   }
+  // The form as the menu's option of that title (or MONCLOSE's hand-off) shows it.
+  tool::test::Result monthEndForm(const std::string& title, const std::string& keys,
+                                  const std::string& screenLog = "") {
+    std::vector<std::string> args = {"run",
+                                     dir,
+                                     "VORROPTS",
+                                     "--set",
+                                     "runProgram=MONSTART",
+                                     "--set",
+                                     "nextProgram=MONSTART",
+                                     "--set",
+                                     "runTitle=" + title,
+                                     "--keys",
+                                     keys};
+    if (!screenLog.empty()) args.insert(args.end(), {"--screen", screenLog});
+    return tool::test::koral(args);
+  }
+  std::vector<std::string> screens(const std::string& log) {
+    std::string text = tool::test::readFile(log), rule = std::string(80, '=') + "\n";
+    std::vector<std::string> shown;
+    for (size_t at = 0, end; (end = text.find(rule, at)) != std::string::npos;
+         at = end + rule.size())
+      shown.push_back(text.substr(at, end - at));
+    return shown;
+  }
+  static std::string row(const std::string& screen, int n) {
+    size_t at = 0;
+    for (int i = 1; i < n; ++i) at = screen.find('\n', at) + 1;
+    return screen.substr(at, screen.find('\n', at) - at);
+  }
   std::string line(const std::string& out, const std::string& name) {
     size_t at = out.find("\n" + name + "=");
     return at == std::string::npos ? "" : out.substr(at + 1, out.find('\n', at + 1) - at - 1);
@@ -149,50 +203,64 @@ TEST_F(BillingForm, DefaultsAndTypedValuesMakeTheRunOptions) {
   EXPECT_EQ(line(r.out, "runOptions"), "runOptions=2031524031024032424");
 }
 
-TEST_F(BillingForm, HelpLineSaysWhereTheProfitPeriodGoes) {
+TEST_F(BillingForm, HelpLineSaysWhatTheProfitPeriodIs) {
   const std::string log = scratch.file("screen.log");
   auto r = tool::test::koral({"run", dir, "VORROPTS", "--set", "runProgram=INVSETUP", "--set",
                               "nextProgram=INVSETUP", "--keys", "{TAB}{TAB}{TAB}{ESC}", "--screen",
                               log});
   ASSERT_EQ(r.status, 0) << r.err;
-  // One screen per wait; on the fourth the period field is current and row 22 explains it.
-  std::string screens = tool::test::readFile(log), rule = std::string(80, '=') + "\n";
-  std::vector<std::string> shown;
-  for (size_t at = 0, end; (end = screens.find(rule, at)) != std::string::npos;
-       at = end + rule.size())
-    shown.push_back(screens.substr(at, end - at));
-  ASSERT_EQ(shown.size(), 4u) << screens;
-  auto row = [&](const std::string& screen, int n) {
-    size_t at = 0;
-    for (int i = 1; i < n; ++i) at = screen.find('\n', at) + 1;
-    return screen.substr(at, screen.find('\n', at) - at);
-  };
-  const std::string help =
-      " Run options 14-15 month, 16-17 and 18-19 year: set-up and build both read it.";
-  EXPECT_EQ(row(shown[3], 22), help) << shown[3];
-  EXPECT_NE(row(shown[0], 22), help) << shown[0];
+  // One screen per wait; on the fourth the period field is current and row 23 explains it.
+  std::vector<std::string> shown = screens(log);
+  ASSERT_EQ(shown.size(), 4u);
+  const std::string help = " The month and year the profit postings of this run are reported in.";
+  EXPECT_EQ(row(shown[3], 23), help) << shown[3];
+  EXPECT_NE(row(shown[0], 23), help) << shown[0];
+  EXPECT_EQ(row(shown[0], 22), "") << "no notice on the billing form";
 }
 
-// The month-end form as the menu's mid-month option opens it, and as the end of month
-// opens it after its checks.
-TEST_F(BillingForm, OnlyTheEndOfMonthFormClosesTheMonth) {
-  auto monthEnd = [&](const std::string& title, const std::string& keys) {
-    return tool::test::koral({"run", dir, "VORROPTS", "--set", "runProgram=MONSTART", "--set",
-                              "nextProgram=MONSTART", "--set", "runTitle=" + title, "--keys",
-                              keys});
-  };
-  const std::string midMonth = "Production Billing Mid-month Reports";
-  auto r = monthEnd(midMonth, "E{ENTER}{ESC}");
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(line(r.out, "nextProgram"), "nextProgram=KORMENU");
-  EXPECT_EQ(line(r.out, "runOptions"), "runOptions=");
-  r = monthEnd(midMonth, "E{ENTER}M{ENTER}");
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(line(r.out, "nextProgram"), "nextProgram=MONSTART");
-  EXPECT_EQ(line(r.out, "runOptions").substr(0, 12), "runOptions=M");
-  r = monthEnd("Production Billing End of Month", "{ENTER}");
-  EXPECT_EQ(r.status, 0) << r.err;
+// Option 4's form: the run field shows M and the cursor passes over it, so a run typed
+// anywhere on the form stays the mid-month reports.
+TEST_F(BillingForm, MidMonthEntryKeepsItsRunAtM) {
+  const std::string log = scratch.file("mid.log");
+  auto r = monthEndForm("Production Billing Mid-month Reports", "E{BKSP}Y{UP}5{ENTER}", log);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(line(r.out, "runOptions"), "runOptions=MYYYYYP001" + std::string(15, ' ') + "N005")
+      << "E went into the first field the cursor stops at, Up went round to the form number";
+  std::vector<std::string> shown = screens(log);
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(row(shown[0], 6), "  Run (M = mid-month reports)" + std::string(28, ' ') + "M");
+  EXPECT_EQ(row(shown[0], 22), " Mid-month reports for 02-2024: the period stays open.");
+}
+
+TEST_F(BillingForm, MonthEndFormShowsThePeriodToBeClosed) {
+  const std::string log = scratch.file("close.log");
+  auto r = monthEndForm("Production Billing End of Month", "M{BKSP}E{ENTER}", log);
+  ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(line(r.out, "runOptions").substr(0, 12), "runOptions=E");
+  std::vector<std::string> shown = screens(log);
+  ASSERT_EQ(shown.size(), 4u);
+  const std::string closing =
+      " Period to be closed: 02-2024 (the billing month then becomes 03-2024).";
+  const std::string midMonth = " Mid-month reports for 02-2024: the period stays open.";
+  EXPECT_EQ(row(shown[0], 22), closing);
+  EXPECT_EQ(row(shown[1], 22), midMonth) << "M typed";
+  EXPECT_EQ(row(shown[2], 22), "") << "nothing typed yet";
+  EXPECT_EQ(row(shown[3], 22), closing) << "E typed";
+}
+
+// F1 shows the help of the run whose form it is, then the form is back as it was.
+TEST_F(BillingForm, F1ShowsTheHelpOfTheRun) {
+  const std::string log = scratch.file("help.log");
+  auto r = monthEndForm("Production Billing Mid-month Reports", "{F1}x{ESC}", log);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> shown = screens(log);
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_NE(row(shown[1], 3).find("Help: Production Billing Mid-month Reports"), std::string::npos)
+      << shown[1];
+  EXPECT_EQ(row(shown[1], 6), "  What it does");
+  EXPECT_EQ(row(shown[1], 25), "Press any key to return.");
+  EXPECT_EQ(shown[2], shown[0]);
+  EXPECT_EQ(line(r.out, "nextProgram"), "nextProgram=KORMENU") << "Esc after the help";
 }
 
 TEST_F(BillingForm, EscReturnsToTheMenu) {

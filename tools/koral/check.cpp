@@ -36,15 +36,8 @@ std::vector<std::string> keyedPairs(const std::string& dir) {
 
 // The KOIDX definition of a file: from the directory's KOIDX, else the built-in one.
 bool definitionOf(const std::string& prefix, const std::string& name, std::string& koidx) {
-  int status = 0;
   std::string error;
-  if (name != "KOIDX") {
-    if (auto f = rt::KeyedFile::open(prefix + "KOIDX", rt::OpenMode::kSingleUser, status, error)) {
-      std::string key(rec::koidx::length, ' ');
-      rec::set(key, rec::koidx::definedFileName, name);
-      if (f->getEqual(0, key, koidx) == 0) return true;
-    }
-  }
+  if (name != "KOIDX" && koidxDefinition(prefix, name, koidx, error)) return true;
   for (const auto& def : rec::indexDefinitions()) {
     std::string r = rec::koidxRecord(def);
     std::string n = rec::get(r, rec::koidx::definedFileName);
@@ -57,12 +50,22 @@ bool definitionOf(const std::string& prefix, const std::string& name, std::strin
   return false;
 }
 
+// True when name is a relative file (no index to check or rebuild); says so.
+bool refuseRelative(const char* command, const std::string& name) {
+  DataFile file;
+  std::string error;
+  if (!findDataFile(name, file, error) || file.keyed) return false;
+  complain(std::string(command) + ": " + file.name + " is a relative file; it has no index");
+  return true;
+}
+
 }  // namespace
 
 int checkCommand(const std::string& dir, const std::string& file) {
   std::string prefix = dirPrefix(dir);
   std::vector<std::string> names;
   if (!file.empty()) {
+    if (refuseRelative("check", file)) return 2;
     std::string name = file;
     upperInPlace(name);
     if (!isPlainFileName(name) || !pathExists(prefix + name + ".DAT") ||
@@ -99,6 +102,7 @@ int checkCommand(const std::string& dir, const std::string& file) {
 int reindexCommand(const std::string& dir, const std::string& file) {
   std::string prefix = dirPrefix(dir), name = file, error;
   upperInPlace(name);
+  if (refuseRelative("reindex", file)) return 2;
   if (!isPlainFileName(name) || !pathExists(prefix + name + ".DAT")) {
     complain("reindex: no data file " + file + ".DAT in " + dir);
     return 2;

@@ -32,15 +32,34 @@ struct RunOptions {
   std::string status;
   bool hasStatus = false;
   std::string keys;
+  bool hasKeys = false;               // else KORAL_KEYS, if set
   std::vector<std::string> sets;      // FIELD=VALUE
   std::vector<std::string> envCodes;  // POS=CODE
   std::vector<std::string> envTexts;  // POS=TEXT
   std::string screenLog;
+  bool hasScreenLog = false;  // else KORAL_SCREEN_LOG, if set
 };
 int runCommand(const RunOptions& options);
 int menuCommand(const std::string& dir);
 // runs >= 0: only that many runs of the demonstration (0 only makes the sample agency,
 // 1 the preview, 2 also the billing run, 3 also the month-end); -1 all of them.
 int demoCommand(const std::string& dir, int runs);
+
+struct PdfOptions {
+  std::string source;  // empty: standard input
+  std::string out;     // empty: standard output
+  std::string paper;   // empty: KORAL_PAPER, else letter
+};
+int pdfCommand(const PdfOptions& options);
+
+struct ExportOptions {
+  std::string dir;
+  std::string what;            // "journal" or "invoices"
+  std::string format = "csv";  // journal: csv or hledger; invoices: csv
+  std::string period;          // "MM-YYYY": the journal lines of one period
+  bool working = false;        // the journal's month-end working copy PBGLJRLN
+  std::string out;             // empty: standard output
+};
+int exportCommand(const ExportOptions& options);
 
 }  // namespace koral::tool

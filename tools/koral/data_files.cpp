@@ -13,7 +13,10 @@
 #include <sstream>
 
 #include "common/fileservices.h"
+#include "records/koidx.h"
 #include "records/registry.h"
+#include "runtime/file_replace.h"
+#include "runtime/keyed_engine.h"
 
 namespace koral::tool {
 
@@ -25,6 +28,13 @@ bool findDataFile(const std::string& name, DataFile& out, std::string& error) {
     return false;
   }
   const rec::FileLayout* found = rec::findFileLayout(upper);
+  if (!found && upper.find('.') == std::string::npos) {  // PRPOST for PRPOST.DAT
+    const rec::FileLayout* relative = rec::findFileLayout(upper + ".DAT");
+    if (relative && relative->relative) {
+      found = relative;
+      upper += ".DAT";
+    }
+  }
   if (!found) {
     error = "unknown file " + name;
     return false;
@@ -33,6 +43,29 @@ bool findDataFile(const std::string& name, DataFile& out, std::string& error) {
   out.layout = found;
   out.keyed = !found->relative;
   out.length = found->length;
+  return true;
+}
+
+bool koidxDefinition(const std::string& prefix, const std::string& name, std::string& record,
+                     std::string& error) {
+  if (!pathExists(prefix + "KOIDX.DAT")) {
+    error = "the directory has no KOIDX";
+    return false;
+  }
+  int status = 0;
+  std::string why;
+  auto koidx = rt::KeyedFile::open(prefix + "KOIDX", rt::OpenMode::kSingleUser, status, why);
+  if (!koidx) {
+    error = "cannot open KOIDX (status " + std::to_string(status) + "): " + why;
+    return false;
+  }
+  std::string key(rec::koidx::length, ' ');
+  rec::set(key, rec::koidx::definedFileName, name);
+  bool fits = name.size() <= static_cast<size_t>(rec::koidx::definedFileName.width);
+  if (!fits || koidx->getEqual(0, key, record) != 0) {
+    error = "KOIDX has no definition of " + name;
+    return false;
+  }
   return true;
 }
 
@@ -64,26 +97,38 @@ bool readSource(const std::string& source, std::string& bytes, std::string& erro
   return true;
 }
 
+bool keyedRecords(const std::string& base, const DataFile& file, int key,
+                  std::vector<std::string>& records, std::string& error) {
+  int status = 0;
+  auto f = rt::KeyedFile::open(base, rt::OpenMode::kSingleUser, status, error);
+  if (!f) {
+    error = "cannot open " + file.name + " (status " + std::to_string(status) + "): " + error;
+    return false;
+  }
+  if (key < 0 || key >= f->keyCount()) {
+    error = file.name + " has no key " + std::to_string(key) + " (keys 0 to " +
+            std::to_string(f->keyCount() - 1) + ")";
+    return false;
+  }
+  std::string r;
+  for (status = f->getFirst(key, r); status == 0; status = f->getNext(key, r)) records.push_back(r);
+  if (status != rt::kEndOfFile) {
+    error = "reading " + file.name + " failed with status " + std::to_string(status);
+    return false;
+  }
+  return true;
+}
+
 bool writeWholeFile(const std::string& path, const std::string& bytes, std::string& error) {
-  std::string tmp = path + ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0664);
-  bool ok = fd >= 0;
-  size_t done = 0;
-  while (ok && done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0)
-      ok = false;
-    else
-      done += static_cast<size_t>(n);
-  }
-  if (ok && ::fsync(fd) != 0) ok = false;
-  if (fd >= 0 && ::close(fd) != 0) ok = false;
-  if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
-  if (!ok) {
-    ::unlink(tmp.c_str());
-    error = "cannot write " + path;
-  }
-  return ok;
+  return rt::replaceFileContents(path, bytes, error);
+}
+
+bool writeOutput(const std::string& path, const std::string& bytes, std::string& error) {
+  if (!path.empty()) return writeWholeFile(path, bytes, error);
+  std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::cout.flush();
+  if (!std::cout) error = "cannot write to standard output";
+  return static_cast<bool>(std::cout);
 }
 
 bool pathExists(const std::string& path) {

@@ -17,12 +17,22 @@ struct DataFile {
   int length = 0;
 };
 
-// Looks a file name up (case-insensitive); false with a message for an unknown or
-// unsafe name.
+// Looks a file name up (case-insensitive; a relative file also without its ".DAT", so
+// PRPOST is PRPOST.DAT); false with a message for an unknown or unsafe name.
 bool findDataFile(const std::string& name, DataFile& out, std::string& error);
+
+// The KOIDX record that defines the keyed file `name` in the data directory at prefix;
+// false with a message when the directory has no KOIDX or KOIDX no definition of name.
+bool koidxDefinition(const std::string& prefix, const std::string& name, std::string& record,
+                     std::string& error);
 
 // The data directory with exactly one trailing '/'.
 std::string dirPrefix(const std::string& dir);
+
+// The records of a keyed file (base: its path without .DAT/.IDX) in the order of key;
+// false with a message when it cannot be opened or read, or has no such key.
+bool keyedRecords(const std::string& base, const DataFile& file, int key,
+                  std::vector<std::string>& records, std::string& error);
 
 // Whole-file helpers; false with a message on failure.
 bool readWholeFile(const std::string& path, std::string& bytes, std::string& error);
@@ -30,6 +40,9 @@ bool readSource(const std::string& source, std::string& bytes, std::string& erro
 // Writes to a temporary name beside path and renames it into place.
 bool writeWholeFile(const std::string& path, const std::string& bytes, std::string& error);
 bool pathExists(const std::string& path);
+// A command's whole output: to path through writeWholeFile, or to standard output when
+// path is empty.
+bool writeOutput(const std::string& path, const std::string& bytes, std::string& error);
 
 // The lines of a text: LF or CR LF ends; a last line without an end counts.
 std::vector<std::string> splitLines(const std::string& text);

@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <sstream>
 
 #include "records/arctlgl.h"
+#include "records/csv.h"
 #include "tools/koral/tool_test_support.h"
 
 namespace koral::tool::test {
@@ -29,6 +32,17 @@ class DataDir : public ::testing::Test {
   ScratchDir scratch;
   std::string dir;
 };
+
+// The data file names of a directory, without the engine's lock files.
+std::vector<std::string> dataFiles(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    std::string name = e.path().filename().string();
+    if (!name.ends_with("-lock")) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 TEST_F(DataDir, InitMakesEveryFileAndChecksClean) {
   for (const char* f : {"KOIDX", "KOPARM", "PBCONTRL", "ARCTLGL", "PBMASTER", "CLIENT", "JOB"}) {
@@ -115,6 +129,18 @@ TEST_F(DataDir, BadInputStopsTheLoadAndKeepsNothing) {
       {"duplicate key in the load", {}, "clientNo\n0007\n0008\n0007\n", "line 4"},
       {"duplicate of a kept record", {}, "clientNo\n0009\n0001\n", "line 3"},
       {"duplicate after replace", {"--replace"}, "clientNo\n0003\n0003\n", "line 3"},
+      {"letters in a client number",
+       {},
+       "clientNo,clientName\n0005,a\nAB,b\n",
+       "line 3: field clientNo: \"AB\" is not a number"},
+      {"NUL in a name",
+       {},
+       std::string("clientNo,clientName\n0099,Ab\0cd\n", 31),
+       "line 2: field clientName: \"Ab\\x00cd\" holds a control character (code 0)"},
+      {"line end in a quoted name",
+       {},
+       "clientNo,clientName\n0099,\"Ab\ncd\"\n0098,x\n",
+       "line 2: field clientName: \"Ab\\x0Acd\" holds a control character (code 10)"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args{"load", dir, "CLIENT"};
@@ -133,15 +159,130 @@ TEST_F(DataDir, BadInputStopsTheLoadAndKeepsNothing) {
   EXPECT_NE(unknown.status, 0);
 }
 
-// The data file names of a directory, without the engine's lock files.
-std::vector<std::string> dataFiles(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) {
-    std::string name = e.path().filename().string();
-    if (!name.ends_with("-lock")) names.push_back(name);
+TEST_F(DataDir, CsvValuesAreWrittenInTheFormOfTheirFields) {
+  // "15" is client 0015 and sorts before 0017; a day, hours and an amount in short forms.
+  ASSERT_EQ(koral({"load", dir, "CLIENT"}, "clientNo,clientName\n0017,Later\n15,Short\n").status,
+            0);
+  EXPECT_EQ(dump("CLIENT", true).substr(0, 4) + dump("CLIENT", true).substr(303, 4), "00150017");
+  Result r = koral({"load", dir, "PBMASTER"},
+                   "clientNo,jobNo,categoryCode,recordType,entryNo,billingStatus,entryYear,"
+                   "entryMonth,entryDay,hours,amount,cost\n"
+                   "15,7,100,1,42,B,24,2,29,1.5,12.5,-3\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string record = dump("PBMASTER", true);
+  EXPECT_EQ(record.substr(0, 30),
+            "001500071001"
+            "00042" +
+                std::string(11, ' ') + "B ");
+  EXPECT_EQ(record.substr(30, 6), "240229");
+  EXPECT_EQ(record.substr(89, 6), "1.50  ") << "hours left-justified as entered";
+  EXPECT_EQ(record.substr(99, 9), "    -3.00");
+  EXPECT_EQ(record.substr(108, 8), "   12.50");
+}
+
+TEST_F(DataDir, CsvValuesNotOfTheirFieldsLoadNothing) {
+  const std::string before = readFile(dir + "/PBMASTER.DAT");
+  const std::string header = "clientNo,jobNo,recordType,entryYear,entryMonth,entryDay,amount\n";
+  const std::string good = "0001,0001,1,24,03,01,10.00\n";
+  struct Case {
+    const char* label;
+    std::string row;
+    const char* message;
+  } cases[] = {
+      {"job number with letters", "0001,J1,1,24,03,01,1.00",
+       "line 3: field jobNo: \"J1\" is not a number (digits only)"},
+      {"month 13", "0001,0001,1,24,13,01,1.00", "line 3: field entryMonth: \"13\" is not a month"},
+      {"30 February", "0001,0001,1,24,02,30,1.00",
+       "line 3: fields entryYear, entryMonth, entryDay: 24-02-30 is not a date"},
+      {"amount with three decimals", "0001,0001,1,24,03,01,1.005",
+       "line 3: field amount: \"1.005\" is not an amount"},
+      {"amount in words", "0001,0001,1,24,03,01,ten", "line 3: field amount: \"ten\""},
+      {"amount too wide", "0001,0001,1,24,03,01,123456.75",
+       "line 3: value too long for field amount (8 characters): \"123456.75\""},
+  };
+  for (const auto& c : cases) {
+    Result r = koral({"load", dir, "PBMASTER"}, header + good + c.row + "\n" + good);
+    EXPECT_NE(r.status, 0) << c.label;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.label << ": " << r.err;
+    EXPECT_NE(r.err.find("nothing was loaded"), std::string::npos) << c.label << ": " << r.err;
+    EXPECT_EQ(readFile(dir + "/PBMASTER.DAT"), before) << c.label;
   }
-  std::sort(names.begin(), names.end());
-  return names;
+}
+
+TEST_F(DataDir, RawLinesStayByteExact) {
+  // Letters in the client number, a NUL and a marker byte: raw lines keep every byte.
+  std::string line = "AB01" + std::string("Ab\0cd\xfe", 6);
+  line.resize(302, ' ');
+  ASSERT_EQ(koral({"load", dir, "CLIENT", "--raw"}, line + "\n").status, 0);
+  EXPECT_EQ(readFile(dir + "/CLIENT.DAT"), line);
+  EXPECT_EQ(dump("CLIENT", true), line + "\n");
+  // The CSV dump of such a record does not load back as CSV: raw lines are the way.
+  Result back = koral({"load", dir, "CLIENT", "--replace"}, dump("CLIENT", false));
+  EXPECT_NE(back.status, 0);
+  EXPECT_NE(back.err.find("line 2: field clientNo: \"AB01\" is not a number"), std::string::npos)
+      << back.err;
+  EXPECT_EQ(readFile(dir + "/CLIENT.DAT"), line);
+}
+
+TEST_F(DataDir, RelativeFilesAreNamedWithOrWithoutTheirExtension) {
+  ASSERT_EQ(koral({"load", dir, "prpost"}, "clientNo,jobNo,postAmount\n1,2,5\n").status, 0);
+  const std::string record =
+      "00010002" + std::string(7, ' ') + "        5.00" + std::string(19, ' ') + "\r\n";
+  EXPECT_EQ(readFile(dir + "/PRPOST.DAT"), record);
+  EXPECT_EQ(dump("PRPOST", false), dump("PRPOST.DAT", false));
+  EXPECT_EQ(dump("PRPOST", true), record.substr(0, 46) + "\n");
+  for (const char* command : {"check", "reindex"}) {
+    Result r = koral({command, dir, "PRPOST"});
+    EXPECT_EQ(r.status, 2) << command;
+    EXPECT_NE(r.err.find("PRPOST.DAT is a relative file; it has no index"), std::string::npos)
+        << command << ": " << r.err;
+  }
+  EXPECT_NE(koral({"dump", dir, "PRPOSTN"}).status, 0) << "the working copy is not there";
+  EXPECT_NE(koral({"dump", dir, "CLIENT.DAT"}).status, 0) << "keyed files go by their name";
+}
+
+TEST_F(DataDir, AKeyedFileKoidxDefinesIsMadeByItsFirstLoad) {
+  for (const char* name : {"PBBILL", "PBMASTN", "PBGLJRLN", "PBEOMMAS", "PB2GLNEW"})
+    ASSERT_FALSE(fs::exists(dir + "/" + name + ".DAT")) << name;
+  Result r = koral({"load", dir, "PBBILL"}, "clientNo,jobNo,reasonCode\n0002,0001,C\n1,1,A\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "2 records loaded into PBBILL\n");
+  EXPECT_EQ(dump("PBBILL", true), "00010001A\n00020001C\n");
+  // Made from its definition: unique key, so a second load of the same job is refused.
+  EXPECT_NE(koral({"load", dir, "PBBILL"}, "clientNo,jobNo,reasonCode\n1,1,A\n").status, 0);
+  ASSERT_EQ(koral({"load", dir, "PBGLJRLN", "--raw"}, std::string(60, ' ') + "\n").status, 0);
+  EXPECT_EQ(koral({"dump", dir, "PBGLJRLN", "--key", "1"}).status, 0) << "both keys made";
+  EXPECT_EQ(koral({"check", dir}).status, 0);
+  // A failed first load leaves no file behind.
+  const auto files = dataFiles(dir);
+  Result bad = koral({"load", dir, "PBMASTN"}, "clientNo,jobNo\n0001,0001\nXY,0001\n");
+  EXPECT_NE(bad.status, 0);
+  EXPECT_NE(bad.err.find("line 3"), std::string::npos) << bad.err;
+  EXPECT_EQ(dataFiles(dir), files);
+}
+
+TEST_F(DataDir, AFileWithoutADefinitionIsNotMade) {
+  // KOIDX without its PBBILL line.
+  std::string koidx = dump("KOIDX", true), kept;
+  std::istringstream lines(koidx);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("PBBILL ", 0) != 0) kept += line + "\n";
+  ASSERT_LT(kept.size(), koidx.size());
+  ASSERT_EQ(koral({"load", dir, "KOIDX", "--raw", "--replace"}, kept).status, 0);
+  const auto files = dataFiles(dir);
+  Result r = koral({"load", dir, "PBBILL"}, "clientNo\n0001\n");
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("PBBILL is not in the data directory and cannot be made: KOIDX has no "
+                       "definition of PBBILL"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(dataFiles(dir), files);
+  // Not a data directory at all.
+  ScratchDir empty;
+  Result none = koral({"load", empty.path(), "PBBILL"}, "clientNo\n0001\n");
+  EXPECT_NE(none.status, 0);
+  EXPECT_NE(none.err.find("the directory has no KOIDX"), std::string::npos) << none.err;
+  EXPECT_TRUE(fs::is_empty(empty.path()));
 }
 
 TEST_F(DataDir, DamagedFilesRefuseTheLoadAndStayAsTheyAre) {
@@ -194,6 +335,64 @@ TEST_F(DataDir, DumpInKeyOrderAndCheckFindsAStaleIndex) {
   ASSERT_EQ(koral({"reindex", dir, "CLIENT"}).status, 0);
   std::string rebuilt = dump("CLIENT", true);
   EXPECT_EQ(rebuilt.substr(0, 4) + rebuilt.substr(303, 4) + rebuilt.substr(606, 4), "000100029003");
+}
+
+// Two CSV values that say the same: equal but for blanks around them, or the same number
+// ("    1" and "00001", "  6.50" and "6.50", "-80" and "-80.00").
+bool sameValue(const std::string& a, const std::string& b) {
+  auto trim = [](std::string t) {
+    t.erase(0, t.find_first_not_of(' '));
+    t.erase(t.find_last_not_of(' ') + 1);
+    return t;
+  };
+  std::string x = trim(a), y = trim(b);
+  if (x == y) return true;
+  char *endX = nullptr, *endY = nullptr;
+  double vx = std::strtod(x.c_str(), &endX), vy = std::strtod(y.c_str(), &endY);
+  return !x.empty() && !y.empty() && *endX == '\0' && *endY == '\0' && vx == vy;
+}
+
+std::vector<std::vector<std::string>> csvRows(const std::string& csv) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream in(csv);
+  rec::CsvReader reader(in);
+  for (std::vector<std::string> row; reader.next(row);) rows.push_back(row);
+  EXPECT_EQ(reader.error(), "");
+  return rows;
+}
+
+// Whatever the programs write passes the checks of a CSV load: every file of the sample
+// agency after all its runs, dumped as CSV, loads into a new directory (the working files
+// made from KOIDX) and says the same there.
+TEST(DataRoundTrip, EveryFileTheRunsWroteLoadsBackFromItsCsv) {
+  ScratchDir scratch;
+  const std::string from = scratch.file("agency"), to = scratch.file("again");
+  ASSERT_EQ(koral({"demo", from}).status, 0);
+  ASSERT_EQ(koral({"init", to}).status, 0);
+  std::vector<std::string> names{"PRPOST.DAT"};
+  for (const auto& e : fs::directory_iterator(from)) {
+    std::string n = e.path().filename().string();
+    if (n.ends_with(".IDX")) names.push_back(n.substr(0, n.size() - 4));
+  }
+  for (const char* written : {"PBINVDET", "PBBILL", "PBGLJRL", "ARCHARG", "APXREF", "PBEOMMAS"})
+    ASSERT_NE(std::find(names.begin(), names.end(), written), names.end()) << written;
+  for (const auto& name : names) {
+    Result csv = koral({"dump", from, name});
+    ASSERT_EQ(csv.status, 0) << name << ": " << csv.err;
+    Result load = koral({"load", to, name, "--replace"}, csv.out);
+    ASSERT_EQ(load.status, 0) << name << ": " << load.err;
+    const auto before = csvRows(csv.out), after = csvRows(koral({"dump", to, name}).out);
+    ASSERT_EQ(after.size(), before.size()) << name;
+    for (size_t row = 0; row < before.size(); ++row) {
+      ASSERT_EQ(after[row].size(), before[row].size()) << name << " row " << row;
+      for (size_t col = 0; col < before[row].size(); ++col)
+        EXPECT_TRUE(sameValue(before[row][col], after[row][col]))
+            << name << " row " << row << " " << before[0][col] << ": \"" << before[row][col]
+            << "\" became \"" << after[row][col] << "\"";
+    }
+  }
+  Result check = koral({"check", to});
+  EXPECT_EQ(check.status, 0) << check.out;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // koral demo: the sample agency made in a data directory, then the main job through
 // the real programs and chains, headless, one printer file per run: a print preview,
-// the billing run, the month-end close and a mid-month run.
+// the billing run, the month-end close and a mid-month run. Each printer file is also
+// written as PDF beside it, and FORMPR writes every invoice as a PDF of its own.
 #include <stdlib.h>
 #include <sys/resource.h>
 
@@ -8,6 +9,8 @@
 #include <iostream>
 #include <sstream>
 
+#include "runtime/file_replace.h"
+#include "runtime/pdf/print_pdf.h"
 #include "tools/koral/agency/sample.h"
 #include "tools/koral/block_edit.h"
 #include "tools/koral/commands.h"
@@ -122,11 +125,55 @@ std::string outcome(int status) {
   return "FAILED: exit status " + std::to_string(status);
 }
 
+// The printer file of a run beside it as PDF (".TXT" made ".pdf"); pageStarts gets the
+// printer-file line each page starts on. A run that printed nothing has no PDF.
+bool writeRunPdf(const std::string& dir, const DemoRun& run, std::string& pdfName,
+                 std::vector<int>& pageStarts, std::string& error) {
+  std::string stream;
+  pdfName.clear();
+  if (!pathExists(dirPrefix(dir) + run.printerFile)) return true;
+  if (!readWholeFile(dirPrefix(dir) + run.printerFile, stream, error)) return false;
+  if (rt::pdf::printedPages(stream).empty()) return true;
+  std::string name = run.printerFile;
+  name = name.substr(0, name.rfind('.')) + ".pdf";
+  rt::pdf::PdfSettings settings;
+  settings.title = run.printerFile;
+  std::string pdf;
+  if (!rt::pdf::defaultPaper(settings.paper, error) ||
+      !rt::pdf::streamToPdf(stream, settings, pdf, error, &pageStarts) ||
+      !rt::replaceFileContents(dirPrefix(dir) + name, pdf, error))
+    return false;
+  pdfName = name;
+  return true;
+}
+
+// The page of the PDF that a printer-file line is on.
+int pageOfLine(const std::vector<int>& pageStarts, int line) {
+  int page = 1;
+  for (size_t p = 0; p < pageStarts.size(); ++p)
+    if (pageStarts[p] <= line) page = static_cast<int>(p) + 1;
+  return page;
+}
+
+// The invoice PDFs FORMPR wrote in the data directory, as "first to last (n files)".
+std::string invoicePdfs(const std::string& dir, const std::set<std::string>& numbers,
+                        bool preview) {
+  std::vector<std::string> names;
+  for (const std::string& n : numbers) {
+    std::string name = std::string(preview ? "PREVIEW-" : "INVOICE-") + n + ".pdf";
+    if (pathExists(dirPrefix(dir) + name)) names.push_back(name);
+  }
+  if (names.empty()) return "none";
+  if (names.size() == 1) return names.front();
+  return names.front() + " to " + names.back() + " (" + std::to_string(names.size()) + " files)";
+}
+
 // Runs one menu option to its end; false when it did not end normally.
 bool runOne(const std::string& dir, int number, const DemoRun& run, std::string& printed) {
   std::string printer = dirPrefix(dir) + run.printerFile;
   ::setenv("KORAL_PRINTER", printer.c_str(), 1);
   ::setenv("KORAL_CLOCK", run.clock, 1);
+  ::setenv("KORAL_INVOICE_PDF", dir.c_str(), 1);
   std::string period = billingPeriod(dir);
   Invoices archived = archiveInvoices(dir);
   auto before = fileFingerprints(dir);
@@ -156,7 +203,8 @@ bool runOne(const std::string& dir, int number, const DemoRun& run, std::string&
     std::set<std::string> made;
     for (const auto& n : now.numbers)
       if (!archived.numbers.count(n)) made.insert(n);
-    if (std::string(run.status) == "5") {
+    bool preview = std::string(run.status) == "5";
+    if (preview) {
       made = detailInvoices(dir);
       std::cout << "    invoices previewed: " << made.size() << invoiceRange(made) << '\n';
     } else {
@@ -170,14 +218,24 @@ bool runOne(const std::string& dir, int number, const DemoRun& run, std::string&
       for (const auto& [key, cents] : unbalanced)
         std::cout << "      " << key << " off by " << centsText(cents) << '\n';
     }
+    std::cout << "    invoices as PDF: " << invoicePdfs(dir, made, preview) << '\n';
   }
   std::cout << "    live files changed: "
             << joined(changedFiles(before, fileFingerprints(dir)), "none") << '\n';
   std::cout << "    period " << period << " -> " << billingPeriod(dir) << '\n';
+  std::string pdfName;
+  std::vector<int> pageStarts;
+  if (!writeRunPdf(dir, run, pdfName, pageStarts, error)) {
+    std::cout << "    PDF of " << run.printerFile << ": FAILED: " << error << '\n';
+    complete = false;
+  }
   for (const auto& r : printedReports(printer)) {
     std::string what = r.title == "INVOICES" ? std::to_string(r.count) + " invoices" : r.title;
     printed += "    " + std::string(run.label) + ": " + what + " - " + run.printerFile + " line " +
-               std::to_string(r.line) + '\n';
+               std::to_string(r.line);
+    if (!pdfName.empty())
+      printed += ", " + pdfName + " page " + std::to_string(pageOfLine(pageStarts, r.line));
+    printed += '\n';
   }
   return complete;
 }

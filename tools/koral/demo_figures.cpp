@@ -13,7 +13,6 @@
 #include "records/layout.h"
 #include "records/pbgljrl.h"
 #include "records/pbinvdet.h"
-#include "runtime/keyed_engine.h"
 #include "tools/koral/data_files.h"
 
 namespace koral::tool {
@@ -22,14 +21,11 @@ namespace r = koral::rec;
 
 std::vector<std::string> keyedRecords(const std::string& dir, const std::string& file) {
   std::vector<std::string> out;
-  std::string base = dirPrefix(dir) + file;
-  if (!pathExists(base + ".DAT")) return out;
-  int status = 0;
-  std::string error;
-  auto f = rt::KeyedFile::open(base, rt::OpenMode::kSingleUser, status, error);
-  if (!f) return out;
-  std::string rec;
-  for (int s = f->getFirst(0, rec); s == 0; s = f->getNext(0, rec)) out.push_back(rec);
+  std::string base = dirPrefix(dir) + file, error;
+  DataFile found;
+  if (!pathExists(base + ".DAT") || !findDataFile(file, found, error) ||
+      !keyedRecords(base, found, 0, out, error))
+    out.clear();
   return out;
 }
 

@@ -10,6 +10,7 @@
 #include "records/control.h"
 #include "records/layout.h"
 #include "records/pbgljrl.h"
+#include "testing/pdf_text.h"
 #include "tools/koral/tool_test_support.h"
 
 namespace koral::tool::test {
@@ -48,19 +49,6 @@ const std::map<std::string, std::pair<std::string, long long>> kInvoices = {
     {"01009", {"0007", 10000}},  {"01010", {"0008", 50000}},  {"01011", {"0008", 15000}},
     {"01012", {"0009", 40000}}};
 constexpr long long kTotalBilled = 891440;
-
-long long cents(const std::string& text) {
-  std::string t;
-  for (char c : text)
-    if (c != ' ') t += c;
-  if (t.empty()) return 0;
-  bool negative = t[0] == '-';
-  if (negative) t.erase(0, 1);
-  size_t point = t.find('.');
-  long long v = std::stoll(t.substr(0, point)) * 100;
-  if (point != std::string::npos) v += std::stoll((t.substr(point + 1) + "00").substr(0, 2));
-  return negative ? -v : v;
-}
 
 std::vector<std::string> rawRecords(const std::string& dir, const std::string& file) {
   Result d = koral({"dump", dir, file, "--raw"});
@@ -144,6 +132,33 @@ TEST_F(Demo, MissingProgramStopsTheDemonstrationCleanly) {
   EXPECT_EQ(WEXITSTATUS(raw), 1) << out;
   EXPECT_NE(out.find("[3] month-end: FAILED: missing program MONADVQT"), std::string::npos) << out;
   EXPECT_EQ(out.find("[4]"), std::string::npos) << out;
+}
+
+TEST_F(Demo, InvoicesAndReportsAlsoAsPdfAndWhereTheyAre) {
+  koral::testing::requirePdfTools();
+  Result demo = koral({"demo", dir});
+  ASSERT_EQ(demo.status, 0) << demo.out << demo.err;
+  for (const char* line :
+       {"invoices as PDF: PREVIEW-01000.pdf to PREVIEW-01012.pdf (13 files)",
+        "invoices as PDF: INVOICE-01000.pdf to INVOICE-01012.pdf (13 files)",
+        "billing run: 13 invoices - PRINT-2-BILLING.TXT line 64, PRINT-2-BILLING.pdf page 2"})
+    EXPECT_NE(demo.out.find(line), std::string::npos) << line << "\n" << demo.out;
+  // Each invoice's PDF carries its own number; the journal is on the page the demo names.
+  for (const auto& [number, invoice] : kInvoices) {
+    auto lines = koral::testing::pdfLayoutWords(dir + "/INVOICE-" + number + ".pdf", 1);
+    ASSERT_GE(lines.size(), 2u) << number;
+    EXPECT_NE(lines[1].find("Invoice no. " + number), std::string::npos) << number;
+  }
+  std::string marker = "month-end: GENERAL LEDGER JOURNAL - PRINT-3-MONTH-END.TXT line ";
+  size_t at = demo.out.find(marker);
+  ASSERT_NE(at, std::string::npos) << demo.out;
+  size_t page = demo.out.find("PRINT-3-MONTH-END.pdf page ", at);
+  ASSERT_NE(page, std::string::npos) << demo.out;
+  int number = std::atoi(demo.out.c_str() + page + 27);
+  auto pages = koral::testing::pdfPages(dir + "/PRINT-3-MONTH-END.pdf", 72.0 * 7 / 120);
+  ASSERT_GE(static_cast<int>(pages.size()), number);
+  EXPECT_NE(pages[static_cast<size_t>(number - 1)][0].find("GENERAL LEDGER JOURNAL"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -1,38 +1,11 @@
 // koral dump: the records of a file in the order of one key, as raw lines or CSV.
 #include <iostream>
 
-#include "runtime/keyed_engine.h"
 #include "tools/koral/commands.h"
 #include "tools/koral/data_files.h"
 #include "tools/koral/record_text.h"
 
 namespace koral::tool {
-
-namespace {
-
-bool keyedRecords(const std::string& base, const DataFile& file, int key,
-                  std::vector<std::string>& records, std::string& error) {
-  int status = 0;
-  auto f = rt::KeyedFile::open(base, rt::OpenMode::kSingleUser, status, error);
-  if (!f) {
-    error = "cannot open " + file.name + " (status " + std::to_string(status) + "): " + error;
-    return false;
-  }
-  if (key < 0 || key >= f->keyCount()) {
-    error = file.name + " has no key " + std::to_string(key) + " (keys 0 to " +
-            std::to_string(f->keyCount() - 1) + ")";
-    return false;
-  }
-  std::string r;
-  for (status = f->getFirst(key, r); status == 0; status = f->getNext(key, r)) records.push_back(r);
-  if (status != rt::kEndOfFile) {
-    error = "reading " + file.name + " failed with status " + std::to_string(status);
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 int dumpCommand(const std::string& dir, const std::string& name, bool raw, int key) {
   DataFile file;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "common/clearance.h"
 #include "common/fileservices.h"
 
 namespace koral::tool {
@@ -54,6 +55,9 @@ namespace {
                              const Handover::Child& c) {
   ::setenv("KORAL_COMMON", h.blockPath().c_str(), 1);
   ::setenv("KORAL_BIN", programDirectory().c_str(), 1);
+  // A chain of its own, unless the caller named the chain this run belongs to.
+  const char* chain = std::getenv(kChainIdVariable);
+  if (chain == nullptr || *chain == '\0') startNewChain();
   if (c.headless) {
     ::setenv("KORAL_KEYS", c.keys.c_str(), 1);
     ::setenv("KORAL_CHAIN_LOG", h.chainLogPath().c_str(), 1);

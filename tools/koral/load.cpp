@@ -1,9 +1,11 @@
 // koral load: adds records to a keyed or relative file from raw lines or CSV. The load
 // works on a scratch copy that replaces the live file only when every record went in,
-// so a bad line leaves the file as it was.
+// so a bad line leaves the file as it was. A keyed file that KOIDX defines but the
+// directory does not hold yet is made from its definition, and only when the load succeeds.
 #include <iostream>
 
 #include "common/fileservices.h"
+#include "common/keyedfile.h"
 #include "common/replace.h"
 #include "runtime/keyed_engine.h"
 #include "tools/koral/commands.h"
@@ -32,6 +34,29 @@ bool liveSpec(const std::string& base, const DataFile& file, rt::CreateSpec& spe
     return false;
   }
   spec = f->createSpec();
+  return true;
+}
+
+// The create block of a keyed file the directory does not hold yet, from its KOIDX
+// definition.
+bool definedSpec(const std::string& prefix, const DataFile& file, rt::CreateSpec& spec,
+                 std::string& error) {
+  std::string definition, why;
+  if (!koidxDefinition(prefix, file.name, definition, why)) {
+    error = file.name + " is not in the data directory and cannot be made: " + why;
+    return false;
+  }
+  rt::FileSpec decoded;
+  if (!createSpecFromKoidx(definition, spec) || !rt::FileSpec::decode(spec, decoded, why)) {
+    error = "the KOIDX definition of " + file.name + " has no usable keys";
+    return false;
+  }
+  if (decoded.recordLength != file.length) {
+    error = "the KOIDX definition of " + file.name + " has records of " +
+            std::to_string(decoded.recordLength) + " bytes, its layout " +
+            std::to_string(file.length);
+    return false;
+  }
   return true;
 }
 
@@ -76,12 +101,15 @@ bool loadKeyed(const std::string& prefix, const DataFile& file,
                bool replace, std::string& error) {
   std::string live = prefix + file.name;
   rt::CreateSpec spec;
-  if (!liveSpec(live, file, spec, error)) return false;
+  // A keyed file the directory does not hold yet (a working file) is made from KOIDX.
+  bool held = pathExists(live + ".DAT") || pathExists(live + ".IDX");
+  if (held ? !liveSpec(live, file, spec, error) : !definedSpec(prefix, file, spec, error))
+    return false;
   std::string scratch = scratchName("KLD");
   std::string base = prefix + scratch;
   deleteScratchPair(base);
-  int status = replace ? rt::KeyedFile::create(base, spec, error)
-                       : rt::KeyedFile::copyPair(live, base, error);
+  int status = replace || !held ? rt::KeyedFile::create(base, spec, error)
+                                : rt::KeyedFile::copyPair(live, base, error);
   bool ok = status == 0 && fillScratch(base, records, lineOf, error) &&
             swapIn(prefix, scratch, file, true, error);
   deleteScratchPair(base);

@@ -1,12 +1,15 @@
 // The koral tool: data directories (init, load, dump, check, reindex), headless and
-// interactive runs of the programs (run, menu) and the demonstration (demo).
+// interactive runs of the programs (run, menu), the demonstration (demo), print
+// streams as PDF (pdf) and exports for other accounting tools (export).
 #include <CLI/CLI.hpp>
 
 #include "tools/koral/commands.h"
 
 namespace {
 
+using koral::tool::ExportOptions;
 using koral::tool::LoadOptions;
+using koral::tool::PdfOptions;
 using koral::tool::RunOptions;
 
 struct Args {
@@ -16,6 +19,8 @@ struct Args {
   int runs = -1;
   LoadOptions load;
   RunOptions run;
+  PdfOptions pdf;
+  ExportOptions exports;
 };
 
 void addRun(CLI::App& app, Args& a) {
@@ -26,15 +31,17 @@ void addRun(CLI::App& app, Args& a) {
   run->add_option("--step", r.step, "chainStep");
   run->add_option("--options", r.options, "runOptions");
   run->add_option("--status", r.status, "runStatus");
-  run->add_option("--keys", r.keys, "key script");
+  run->add_option("--keys", r.keys, "key script (default: KORAL_KEYS)");
   run->add_option("--set", r.sets, "FIELD=VALUE of the common block")->take_all();
   run->add_option("--env", r.envCodes, "POS=CODE of the environment record")->take_all();
   run->add_option("--env-text", r.envTexts, "POS=TEXT of the environment record")->take_all();
-  run->add_option("--screen", r.screenLog, "screen log file");
+  run->add_option("--screen", r.screenLog, "screen log file (default: KORAL_SCREEN_LOG)");
   run->callback([run, &r] {
     r.hasStep = run->count("--step") > 0;
     r.hasOptions = run->count("--options") > 0;
     r.hasStatus = run->count("--status") > 0;
+    r.hasKeys = run->count("--keys") > 0;
+    r.hasScreenLog = run->count("--screen") > 0;
   });
 }
 
@@ -79,6 +86,21 @@ int main(int argc, char** argv) {
   demo->add_option("--runs", a.runs,
                    "stop after this many runs (1 preview, 2 billing, 3 month-end)");
 
+  auto* pdf = app.add_subcommand("pdf", "a print stream as a PDF document");
+  pdf->add_option("SOURCE", a.pdf.source, "print stream (default standard input)");
+  pdf->add_option("--out", a.pdf.out, "PDF file to write (default standard output)");
+  pdf->add_option("--paper", a.pdf.paper, "a4 or letter (default KORAL_PAPER, else letter)");
+
+  auto* exports = app.add_subcommand(
+      "export", "the journal or the receivable charges in the forms other accounting tools read");
+  ExportOptions& e = a.exports;
+  exports->add_option("DIR", e.dir, "data directory")->required();
+  exports->add_option("WHAT", e.what, "journal or invoices")->required();
+  exports->add_option("--format", e.format, "journal: csv or hledger; invoices: csv");
+  exports->add_option("--period", e.period, "only the journal lines of this month (MM-YYYY)");
+  exports->add_flag("--working", e.working, "the month-end working copy of the journal (PBGLJRLN)");
+  exports->add_option("--out", e.out, "file to write (default standard output)");
+
   CLI11_PARSE(app, argc, argv);
   namespace t = koral::tool;
   if (*init) return t::initCommand(a.dir);
@@ -88,6 +110,8 @@ int main(int argc, char** argv) {
   if (*reindex) return t::reindexCommand(a.dir, a.file);
   if (*menu) return t::menuCommand(a.dir);
   if (*demo) return t::demoCommand(a.dir, a.runs);
+  if (*pdf) return t::pdfCommand(a.pdf);
+  if (*exports) return t::exportCommand(a.exports);
   if (app.got_subcommand("run")) return t::runCommand(a.run);
   return 2;
 }

@@ -1,4 +1,5 @@
-// koral menu on a real pseudo-terminal: the menu appears, choosing Exit ends it.
+// koral menu on a real pseudo-terminal: the menu appears, F1 helps, the reprint says
+// when there is nothing to reprint, choosing Exit ends it.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -28,34 +29,82 @@ bool readUntil(int fd, const std::string& text, std::string& seen) {
   return seen.find(text) != std::string::npos;
 }
 
+// koral menu on a fresh data directory in a pseudo-terminal of 80 x 25.
+class MenuOnTerminal {
+ public:
+  // False when no pseudo-terminal can be had.
+  bool start(const std::string& dir) {
+    std::string tool = std::string(std::getenv("KORAL_BIN")) + "/koral";
+    winsize size{25, 80, 0, 0};
+    pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
+    if (pid_ < 0) return false;
+    if (pid_ == 0) {
+      ::setenv("TERM", "xterm", 1);
+      ::unsetenv("KORAL_KEYS");
+      ::alarm(60);  // the menu never outlives a broken test
+      ::execl(tool.c_str(), "koral", "menu", dir.c_str(), static_cast<char*>(nullptr));
+      std::_Exit(127);
+    }
+    return true;
+  }
+  int master() const { return master_; }
+  bool type(const std::string& keys) {
+    return ::write(master_, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size());
+  }
+  // Chooses Exit (option 8) and waits for the menu to end: true when it ended with 0.
+  bool exitsOnExit() {
+    if (!type("8")) return false;
+    std::string seen;
+    readUntil(master_, "\x01never", seen);  // drain the terminal until the menu has gone
+    int status = 0;
+    pid_t done = ::waitpid(pid_, &status, 0);  // bounded by the child's alarm
+    ::close(master_);
+    return done == pid_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int master_ = -1;
+};
+
 TEST(KoralMenu, ShowsTheMenuOnATerminalAndExits) {
   ScratchDir scratch;
   std::string dir = scratch.file("data");
   ASSERT_EQ(koral({"init", dir}).status, 0);
-  std::string tool = std::string(std::getenv("KORAL_BIN")) + "/koral";
-  winsize size{25, 80, 0, 0};
-  int master = -1;
-  pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
-  if (pid < 0) GTEST_SKIP() << "no pseudo-terminal";
-  if (pid == 0) {
-    ::setenv("TERM", "xterm", 1);
-    ::unsetenv("KORAL_KEYS");
-    ::alarm(60);  // the menu never outlives a broken test
-    ::execl(tool.c_str(), "koral", "menu", dir.c_str(), static_cast<char*>(nullptr));
-    std::_Exit(127);
-  }
+  MenuOnTerminal menu;
+  if (!menu.start(dir)) GTEST_SKIP() << "no pseudo-terminal";
   std::string seen;
-  bool shown = readUntil(master, "Advance/Quote Billing Status", seen);
+  bool shown = readUntil(menu.master(), "Advance/Quote Billing Status", seen);
   EXPECT_TRUE(shown) << seen;
   EXPECT_NE(seen.find("Bill Clients and Print Invoices"), std::string::npos);
-  ASSERT_EQ(::write(master, "7", 1), 1);
-  readUntil(master, "\x01never", seen);  // drain the terminal until the menu has gone
-  int status = 0;
-  pid_t done = ::waitpid(pid, &status, 0);  // bounded by the child's alarm
-  ::close(master);
-  ASSERT_EQ(done, pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-      << "koral menu did not end after Exit: " << status;
+  EXPECT_TRUE(menu.exitsOnExit()) << "koral menu did not end after Exit";
+}
+
+// F1 explains the option under the cursor; option 7 reprints the last invoices through
+// the options program and the invoice printing, which says when there are none; the
+// menu comes back after each.
+TEST(KoralMenu, HelpAndReprintFromTheMenu) {
+  ScratchDir scratch;
+  std::string dir = scratch.file("data");
+  ASSERT_EQ(koral({"init", dir}).status, 0);
+  MenuOnTerminal menu;
+  if (!menu.start(dir)) GTEST_SKIP() << "no pseudo-terminal";
+  struct Step {
+    const char* keys;   // typed once the text before has appeared
+    const char* shows;  // what the screen shows next
+  } steps[] = {
+      {"", "7.  Reprint Invoices"},
+      {"\x1bOP", "Help: Bill Clients and Print Invoices"},  // F1 on an xterm
+      {"x", "Arrow keys or option number to choose"},
+      {"7", "There are no invoices to reprint."},
+      {"x", "Reprint Invoices"},
+  };
+  for (const Step& step : steps) {
+    std::string seen;
+    ASSERT_TRUE(menu.type(step.keys));
+    ASSERT_TRUE(readUntil(menu.master(), step.shows, seen)) << step.shows << "\n" << seen;
+  }
+  EXPECT_TRUE(menu.exitsOnExit()) << "koral menu did not end after Exit";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // koral run and koral menu: start a program with the common block the menu makes,
 // follow its chain, and (for run) report the chain and the hand-over fields.
+#include <cstdlib>
 #include <iostream>
 
 #include "tools/koral/block_edit.h"
@@ -42,6 +43,13 @@ void report(const Handover& h, const CommonBlock& start) {
             << " env301=" << b.envCode(301) << '\n';
 }
 
+// An option given on the command line, else the setting of the environment, else empty.
+std::string optionOrSetting(bool given, const std::string& option, const char* setting) {
+  if (given) return option;
+  const char* value = std::getenv(setting);
+  return value ? value : "";
+}
+
 bool dataDirectoryExists(const std::string& dir) {
   if (pathExists(dir)) return true;
   complain("no data directory " + dir);
@@ -59,7 +67,8 @@ int runCommand(const RunOptions& o) {
     return 2;
   }
   Handover h;
-  Handover::Child child{true, o.keys, o.screenLog};
+  Handover::Child child{true, optionOrSetting(o.hasKeys, o.keys, "KORAL_KEYS"),
+                        optionOrSetting(o.hasScreenLog, o.screenLog, "KORAL_SCREEN_LOG")};
   int status = h.run(block, o.program, child, error);
   if (status < 0) {
     complain("run: " + error);

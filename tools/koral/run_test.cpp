@@ -1,6 +1,8 @@
 // koral run: the chain followed, the hand-over fields printed, the exit status.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 
@@ -47,6 +49,29 @@ TEST_F(Run, KeyScriptRunningOutEndsWithStatus3) {
   EXPECT_EQ(r.status, 3);
   EXPECT_NE(r.err.find("keyboard script ended"), std::string::npos) << r.err;
   EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "chain: XMODPOST");
+}
+
+TEST_F(Run, KeysAndScreenLogComeFromTheEnvironmentUnlessGiven) {
+  const std::string fromEnv = scratch.file("env.log"), fromOption = scratch.file("option.log");
+  ::setenv("KORAL_KEYS", "x", 1);
+  ::setenv("KORAL_SCREEN_LOG", fromEnv.c_str(), 1);
+  Result settings = run({"XMODPOST"});
+  Result options = run({"XMODPOST", "--keys", "", "--screen", fromOption});
+  ::unsetenv("KORAL_KEYS");
+  ::unsetenv("KORAL_SCREEN_LOG");
+  EXPECT_EQ(settings.status, 0) << settings.err;
+  EXPECT_EQ(settings.out.substr(0, settings.out.find('\n')), "chain: XMODPOST KORMENU");
+  // One screen of 25 rows and the line of "=" for the one key the program waited for.
+  const std::string screens = readFile(fromEnv);
+  EXPECT_EQ(std::count(screens.begin(), screens.end(), '\n'), 26);
+  EXPECT_TRUE(screens.ends_with(std::string(80, '=') + "\n"));
+  // The options win: an empty key script runs out, the screens go to the option's file.
+  EXPECT_EQ(options.status, 3) << options.err;
+  EXPECT_EQ(readFile(fromEnv), screens);
+  EXPECT_FALSE(readFile(fromOption).empty());
+  // Neither given nor set: no key script and no screen log.
+  Result none = run({"XMODPOST"});
+  EXPECT_EQ(none.status, 3);
 }
 
 // Every file of a directory: its bytes and its modification time.

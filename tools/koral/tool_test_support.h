@@ -37,6 +37,20 @@ using koral::testing::readFile;
 using koral::testing::shellQuoted;
 using koral::testing::writeFile;
 
+// Cents of a decimal amount text ("-1,234.50", blank = 0).
+inline long long cents(const std::string& text) {
+  std::string t;
+  for (char c : text)
+    if (c != ' ' && c != ',') t += c;
+  if (t.empty()) return 0;
+  bool negative = t[0] == '-';
+  if (negative) t.erase(0, 1);
+  size_t point = t.find('.');
+  long long v = std::stoll(t.substr(0, point)) * 100;
+  if (point != std::string::npos) v += std::stoll((t.substr(point + 1) + "00").substr(0, 2));
+  return negative ? -v : v;
+}
+
 inline ScratchDir::ScratchDir() : path_(koral::testing::makeScratchDir("/tmp/koral-test-XXXXXX")) {}
 
 inline ScratchDir::~ScratchDir() { koral::testing::removeTree(path_); }
