@@ -69,7 +69,7 @@ void readStartValues(Build& b) {
   c.purchaseCloseOutCode = g(purchaseCloseOutCode);
   c.writeOffCode = g(writeOffCode);
   c.entryCounter = static_cast<int>(val(g(entryCounter)));
-  applyControlPeriod(b.run, periodNumber(g(periodYear), g(periodMonth)));
+  applyControlPeriod(b.run, fullPeriodNumber(g(periodYear), g(periodMonth)));
 }
 
 void closeFiles(Build& b) {

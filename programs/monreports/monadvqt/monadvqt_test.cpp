@@ -2,12 +2,13 @@
 // compared line by line with text worked out from the report's layout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "testing/scenario.h"
 #include "programs/monreports/report_test_kit.h"
 #include "records/pbmaster.h"
+#include "testing/scenario.h"
 
 namespace koral::monadvqt {
 namespace {
@@ -188,6 +189,23 @@ TEST_F(MonadvqtTest, NewPageInsideAClientKeepsTheClientLineOff) {
   expected.push_back(totalsLine("Client totals", "51.00", "0.00", "0.00", "0.00"));
   ASSERT_GE(lines.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << "line " << i;
+}
+
+// Period 01-2000: the advance of 12-99 is established before it and counted; the one of
+// 02-00 after it is not.
+TEST_F(MonadvqtTest, EstablishedPeriodComparedAcrossTheCentury) {
+  s->load("PBCONTRL", "periodMonth,periodYear\n01,2000\n");
+  loadMaster({advance("0100", "0001", "9912", "300.00", "Y", "100.00"),
+              advance("0100", "0001", "0002", "40.00", "N", "", 2)});
+  std::vector<std::string> lines = run("E");
+  EXPECT_EQ(result.status, 0) << result.out;
+  std::vector<std::string> body(lines.begin() + std::min<size_t>(lines.size(), 9), lines.end());
+  std::vector<std::string> expected = {
+      clientLine("0100", "ACME CORP"),
+      jobLine("0001", "WEBSITE", "Advance", "01-15-24", "0.00", "300.00", "100.00", "200.00"),
+      kSingle, totalsLine("Client totals", "0.00", "300.00", "100.00", "200.00")};
+  ASSERT_GE(body.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(body[i], expected[i]) << "line " << i;
 }
 
 TEST_F(MonadvqtTest, NoSelectedRecordPrintsNoRecords) {
