@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -34,8 +35,24 @@ struct PrinterDevice::Impl {
 
 namespace {
 
+// The job options stay in force from program to program of a chain, as a workstation's
+// print capture does, until a program ends them: they travel to the next program in this
+// setting ("copies form banner", banner Y or N).
+constexpr const char* kJobSetting = "KORAL_PRINT_JOB";
+
+PrintJobOptions inheritedOptions() {
+  PrintJobOptions o;
+  const char* s = std::getenv(kJobSetting);
+  int copies = 0, form = 0;
+  char banner = 0;
+  if (s && std::sscanf(s, "%d %d %c", &copies, &form, &banner) == 3 && copies >= 0 &&
+      copies <= 255 && form >= 0 && form <= 255 && (banner == 'Y' || banner == 'N'))
+    o = {true, copies, form, banner == 'Y'};
+  return o;
+}
+
 PrintJobOptions& jobOptions() {
-  static PrintJobOptions options;
+  static PrintJobOptions options = inheritedOptions();
   return options;
 }
 
@@ -179,7 +196,16 @@ std::string finishCommand(PrinterDevice::Impl& d, bool stoppedReading) {
 
 }  // namespace
 
-void setPrintJobOptions(const PrintJobOptions& options) { jobOptions() = options; }
+void setPrintJobOptions(const PrintJobOptions& options) {
+  jobOptions() = options;
+  if (!options.set) {
+    ::unsetenv(kJobSetting);
+    return;
+  }
+  std::string s = std::to_string(options.copies) + " " + std::to_string(options.form) + " " +
+                  (options.banner ? "Y" : "N");
+  ::setenv(kJobSetting, s.c_str(), 1);
+}
 PrintJobOptions printJobOptions() { return jobOptions(); }
 
 PrinterDevice::PrinterDevice(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}

@@ -11,7 +11,8 @@
 namespace koral::rt {
 
 // Options of the next print job, handed to a piped printer command as the environment
-// variables KORAL_COPIES, KORAL_FORM and KORAL_BANNER (never in the command text).
+// variables KORAL_COPIES, KORAL_FORM and KORAL_BANNER (never in the command text). Set
+// options hold for the programs this one chains to, until one of them sets others.
 struct PrintJobOptions {
   bool set = false;  // false: none of the variables is passed
   int copies = 1;

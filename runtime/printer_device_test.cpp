@@ -130,6 +130,17 @@ TEST_F(PrinterDeviceTest, PipedJobGoesToCommandWithJobOptions) {
   EXPECT_EQ(read(out), "3/12/Y\nline 1\r\n");
 }
 
+// The options travel to the programs a chain starts next; ending them ends that too.
+TEST_F(PrinterDeviceTest, JobOptionsAreHandedOnToTheNextProgram) {
+  setPrintJobOptions({true, 3, 12, true});
+  ASSERT_NE(std::getenv("KORAL_PRINT_JOB"), nullptr);
+  EXPECT_STREQ(std::getenv("KORAL_PRINT_JOB"), "3 12 Y");
+  setPrintJobOptions({true, 1, 0, false});
+  EXPECT_STREQ(std::getenv("KORAL_PRINT_JOB"), "1 0 N");
+  setPrintJobOptions({});
+  EXPECT_EQ(std::getenv("KORAL_PRINT_JOB"), nullptr);
+}
+
 TEST_F(PrinterDeviceTest, PipedJobWithoutOptionsPassesNone) {
   std::string out = path("piped.txt");
   setenv("KORAL_COPIES", "9", 1);

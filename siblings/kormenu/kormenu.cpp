@@ -6,6 +6,7 @@
 
 #include "common/clearance.h"
 #include "common/screen.h"
+#include "runtime/printer_device.h"
 #include "runtime/run_lock.h"
 #include "siblings/runhelp/run_help.h"
 
@@ -106,6 +107,7 @@ void prepareRun(Program& p, int option) {
   b.setEnvCode(160, 0);
   b.setEnvCode(300, 1);
   b.setEnvCode(301, option);
+  rt::setPrintJobOptions({});  // a run starts without the print set-up of an earlier one
 }
 
 void run(Program& p) {
