@@ -36,7 +36,10 @@ class PrinterDevice {
   // While copy is set, every byte sent to the printer (line breaks of WIDTH included) is
   // also appended to *copy; nullptr stops copying.
   void copyTo(std::string* copy);
-  // Ends the print job; a piped command that failed raises error 25.
+  // Ends the print job. A piped job whose command fails is error 25 wherever that is
+  // found: at the print it stopped reading for (and at every later print of the job) or
+  // here, from the command's exit status. A job that failed so is over: closing it
+  // raises nothing more.
   void close();
   bool isOpen() const;
   const std::string& target() const;

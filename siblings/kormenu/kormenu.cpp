@@ -7,6 +7,7 @@
 #include "common/clearance.h"
 #include "common/screen.h"
 #include "runtime/printer_device.h"
+#include "runtime/run_lock.h"
 #include "siblings/runhelp/run_help.h"
 
 namespace koral::kormenu {
@@ -110,6 +111,7 @@ void prepareRun(Program& p, int option) {
 }
 
 void run(Program& p) {
+  rt::releaseRunLock();  // back at the menu: the run that held the data directory is over
   const char* stop = std::getenv("KORAL_STOP_AT_MENU");
   if (stop && std::strcmp(stop, "1") == 0) endProgram(0);
   int option = chooseOption(p, resumeOption(p.cb.envCode(300), p.cb.envCode(301)));
