@@ -12,6 +12,7 @@
 
 #include "runtime/engine_damage.h"
 #include "runtime/engine_spec.h"
+#include "runtime/run_lock.h"
 #include "runtime/write_fault.h"
 
 namespace koral::rt::engine {
@@ -98,6 +99,8 @@ bool OpenPair::isOpen(const std::string& base) {
 std::shared_ptr<OpenPair> OpenPair::acquire(const std::string& base, const OpenMode* mode,
                                             int& status, std::string& error) {
   std::lock_guard<std::recursive_mutex> lock(registryMutex());
+  // Never the two halves of a pair from the two sides of a replacement of live files.
+  ReplaceLock opening(dataPathOf(base), ReplaceLock::Mode::kShared);
   PairId id;
   struct stat st;
   if (!identify(base + ".DAT", id) || stat((base + ".IDX").c_str(), &st) != 0) {

@@ -12,6 +12,7 @@
 #include "records/definitions.h"
 #include "records/koidx.h"
 #include "runtime/keyed_engine.h"
+#include "runtime/run_lock.h"
 #include "tools/koral/commands.h"
 #include "tools/koral/data_files.h"
 
@@ -84,7 +85,13 @@ int checkCommand(const std::string& dir, const std::string& file) {
     halves = {*found};
   }
   int checked = 0, bad = 0;
-  if (pathExists(prefix + kReplaceJournal)) {
+  bool pending = false;
+  {
+    // Not a replacement that is being made at this moment: one that was left unfinished.
+    rt::ReplaceLock settled(prefix, rt::ReplaceLock::Mode::kShared);
+    pending = pathExists(prefix + kReplaceJournal);
+  }
+  if (pending) {
     std::cout
         << kReplaceJournal
         << ": a replacement of live files is pending; the next program started completes it\n";
@@ -125,6 +132,8 @@ int checkCommand(const std::string& dir, const std::string& file) {
 }
 
 int reindexCommand(const std::string& dir, const std::string& file) {
+  DirectoryLock lock(dir, "koral reindex " + file);
+  if (!lock.ok()) return lock.status();
   std::string prefix = dirPrefix(dir), name = file, error;
   upperInPlace(name);
   if (refuseRelative("reindex", file)) return 2;

@@ -191,6 +191,36 @@ TEST_F(MonadvqtTest, NewPageInsideAClientKeepsTheClientLineOff) {
   for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << "line " << i;
 }
 
+// A print command that fails is error 25 wherever it is found (at a line once it has
+// stopped reading, or in its exit status at the end), reported once, and the run goes
+// back to the menu (the job's clean-up raises nothing more).
+TEST_F(MonadvqtTest, FailedPrintCommandIsOnePrinterFaultAndBackToTheMenu) {
+  struct Case {
+    const char* label;
+    const char* command;
+    int jobs;  // 600 job lines are more than a pipe holds
+  };
+  const Case cases[] = {
+      {"stops reading after the first line", "|head -n 1 >/dev/null; exit 3", 600},
+      {"reads everything, then fails", "|cat >/dev/null; exit 3", 1}};
+  for (const Case& c : cases) {
+    std::vector<std::string> records;
+    for (int j = 1; j <= c.jobs; ++j)
+      records.push_back(advance("0200", std::to_string(5000 + j), "2403", "1.00", "N", ""));
+    loadMaster(records);
+    testing::RunResult r =
+        s->run("MONADVQT", {"--step", "1", "--options", "E", "--keys", "{ENTER}{ENTER}{ENTER}"},
+               {"KORAL_CLOCK=2024-03-15 10:30:00", std::string("KORAL_PRINTER=") + c.command});
+    EXPECT_EQ(r.chain, "MONADVQT KORMENU") << c.label << r.out;
+    EXPECT_EQ(r.status, 0) << c.label << r.out;
+    size_t first = r.out.find("error 25:");
+    EXPECT_NE(first, std::string::npos) << c.label << r.out;
+    EXPECT_EQ(r.out.find("error 25:", first + 1), std::string::npos) << c.label << r.out;
+    EXPECT_NE(r.out.find("the print command failed (status 3)"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("CANNOT RECOVER"), std::string::npos) << c.label << r.out;
+  }
+}
+
 // Period 01-2000: the advance of 12-99 is established before it and counted; the one of
 // 02-00 after it is not.
 TEST_F(MonadvqtTest, EstablishedPeriodComparedAcrossTheCentury) {
