@@ -123,8 +123,7 @@ void createFromDefinition(KeyedFileRoutine& koidx, KeyedFileRoutine& target) {
   target.op(opCreate);
 }
 
-void raisePairError(const std::string& name, int status, int otherwise,
-                    const std::string& detail) {
+void raisePairError(const std::string& name, int status, int otherwise, const std::string& detail) {
   rt::FileBlock& b = program().fb;
   b.fileName = name;
   b.fileStatus = status;

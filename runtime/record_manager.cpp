@@ -55,7 +55,6 @@ bool isFileFault(int status) {
          status == kBadCreateSpec || status == kDamaged || status == kNoSpace;
 }
 
-
 void closeHandle(FileBlock& b) {
   OpenFile* of = lookup(b.fileHandle);
   if (of) {
