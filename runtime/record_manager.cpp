@@ -8,6 +8,7 @@
 
 #include "runtime/channels.h"
 #include "runtime/keyed_engine.h"
+#include "runtime/runtime_error.h"
 
 namespace koral::rt {
 
@@ -51,7 +52,7 @@ std::string basePath(const std::string& name) { return state().dataPath + name; 
 // Statuses that mean the file itself cannot be used: reported as file errors.
 bool isFileFault(int status) {
   return status == kIoError || status == kBadRecordLength || status == kNotAnIndex ||
-         status == kBadCreateSpec;
+         status == kBadCreateSpec || status == kDamaged || status == kNoSpace;
 }
 
 void closeHandle(FileBlock& b) {
@@ -76,7 +77,7 @@ void openFile(FileBlock& b) {
   if (!file) {
     b.fileStatus = status == 0 ? kFileNotFound : status;
     b.detail = error;
-    if (isFileFault(b.fileStatus)) b.fileError = kFileErrorBase + b.fileStatus;
+    if (isFileFault(b.fileStatus)) b.fileError = fileErrorNumber(b.fileStatus);
     return;
   }
   int channel = 0, cs = 0;
@@ -106,13 +107,15 @@ void createFile(FileBlock& b) {
   if (status != 0) {
     b.fileStatus = status;
     b.detail = error;
-    b.fileError = kFileErrorBase + status;
+    b.fileError = fileErrorNumber(status);
     return;
   }
   openFile(b);
 }
 
 }  // namespace
+
+int fileErrorNumber(int status) { return status == kNoSpace ? kDiskFull : kFileErrorBase + status; }
 
 void setDataPath(const std::string& dataPath) { state().dataPath = dataPath; }
 const std::string& dataPath() { return state().dataPath; }
@@ -163,7 +166,10 @@ void recordManager(FileBlock& b, std::string& record) {
   }
   if (read && s == kOk) record = got;
   b.fileStatus = s;
-  if (isFileFault(s)) b.fileError = kFileErrorBase + s;
+  if (isFileFault(s)) {
+    b.fileError = fileErrorNumber(s);
+    b.detail = f.lastError();
+  }
 }
 
 void closeAllFiles() {

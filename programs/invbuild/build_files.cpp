@@ -12,8 +12,8 @@ namespace koral::invbuild {
 static void copyPayablesReference(Build& b) {
   if (!guardOpen(Guard::kAp)) return;
   std::string error;
-  if (rt::KeyedFile::copyPair(b.p.path("APXREF"), b.p.path("APXREFN"), error) != 0)
-    raiseError(53, "APXREF cannot be copied: " + error);
+  if (int status = rt::KeyedFile::copyPair(b.p.path("APXREF"), b.p.path("APXREFN"), error))
+    raisePairError("APXREF", status, 53, "APXREF cannot be copied: " + error);
 }
 
 void openFiles(Build& b) {
