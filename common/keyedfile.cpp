@@ -4,6 +4,7 @@
 #include "common/numbers.h"
 #include "common/program.h"
 #include "records/koidx.h"
+#include "runtime/keyed_engine.h"
 
 namespace koral {
 
@@ -121,6 +122,14 @@ void createFromDefinition(KeyedFileRoutine& koidx, KeyedFileRoutine& target) {
   if (!createSpecFromKoidx(koidx.rec, rt::createArea()))
     raiseError(244, "no usable keys for " + target.name());
   target.op(opCreate);
+}
+
+void raisePairError(const std::string& name, int status, int otherwise, const std::string& detail) {
+  rt::FileBlock& b = program().fb;
+  b.fileName = name;
+  b.fileStatus = status;
+  const bool fault = status == rt::kNoSpace || status == rt::kDamaged;
+  raiseError(fault ? rt::fileErrorNumber(status) : otherwise, detail);
 }
 
 }  // namespace koral

@@ -89,4 +89,10 @@ void createFromDefinition(KeyedFileRoutine& koidx, KeyedFileRoutine& target);
 // The create block of a KOIDX record; false when it holds no usable keys.
 bool createSpecFromKoidx(const std::string& koidxRecord, std::array<uint8_t, 256>& spec);
 
+// Raises the error of a whole-pair operation (copy, rebuild) on the keyed file `name`
+// that returned engine status `status`: a full disk and damage as the record manager
+// reports them, any other failure as `otherwise`. The report names the file.
+[[noreturn]] void raisePairError(const std::string& name, int status, int otherwise,
+                                 const std::string& detail);
+
 }  // namespace koral

@@ -2,6 +2,7 @@
 // writing them back (numberText, amountText), period numbers and the billing calendar.
 #include "common/numbers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -134,6 +135,21 @@ std::string amountText(double x) {
 int periodNumber(std::string_view year, std::string_view month) {
   double y = std::fmod(std::trunc(val(year)), 100.0);
   return toInt(y) * 12 + toInt(val(month));
+}
+
+std::string fullYear(std::string_view year) {
+  if (year.size() == 4 && std::all_of(year.begin(), year.end(), digit)) return std::string(year);
+  std::string_view yy = year.size() > 2 ? year.substr(year.size() - 2) : year;
+  return (val(yy) < 80 ? "20" : "19") + std::string(yy);
+}
+
+std::string withCentury(std::string_view yymmdd) {
+  return fullYear(yymmdd.substr(0, 2)) +
+         std::string(yymmdd.substr(std::min<size_t>(2, yymmdd.size())));
+}
+
+int fullPeriodNumber(std::string_view year, std::string_view month) {
+  return toInt(val(fullYear(year))) * 12 + toInt(val(month));
 }
 
 int daysInMonth(int month, int year) {

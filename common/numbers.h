@@ -20,6 +20,16 @@ bool isBlank(std::string_view t);
 std::string amountText(double x);
 // Two-digit year times 12 plus month; only the last two digits of the year count.
 int periodNumber(std::string_view year, std::string_view month);
+
+// Dates and periods compared for order across the century. A year of four digits stands
+// as it is; any other is its last two characters with the century in front: "20" when
+// their value is below 80, else "19".
+std::string fullYear(std::string_view year);
+// yymmdd or yymm as yyyymmdd or yyyymm (the year widened as fullYear does).
+std::string withCentury(std::string_view yymmdd);
+// The full year times 12 plus month: later periods have larger numbers in any century.
+int fullPeriodNumber(std::string_view year, std::string_view month);
+
 // The days of month 1 to 12 as the calendar routine counts them: February has 29 when the
 // year is divisible by 4 (two-digit years: 00 too); 0 for a month out of range.
 int daysInMonth(int month, int year);

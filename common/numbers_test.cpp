@@ -113,6 +113,27 @@ TEST(PeriodNumber, LastTwoDigitsOfYearTimesTwelvePlusMonth) {
   EXPECT_EQ(periodNumber("", ""), 0);
 }
 
+// Order across the century: the same order as the texts within one century, and 1999
+// before 2000 where the two-digit texts would put it after.
+TEST(CenturyOrder, YearsAndPeriodsWidenedByTheCenturyRule) {
+  struct YearCase {
+    const char* year;
+    const char* want;
+  } years[] = {{"79", "2079"},   {"80", "1980"},   {"00", "2000"},   {"99", "1999"},
+               {"1999", "1999"}, {"2026", "2026"}, {"  99", "1999"}, {"  ", "20  "}};
+  for (const auto& c : years) EXPECT_EQ(fullYear(c.year), c.want) << "'" << c.year << "'";
+  EXPECT_EQ(withCentury("991231"), "19991231");
+  EXPECT_EQ(withCentury("000101"), "20000101");
+  EXPECT_EQ(withCentury("2612"), "202612");
+  EXPECT_LT(withCentury("991231"), withCentury("000101"));
+  EXPECT_LT(withCentury("240301"), withCentury("240302"));
+  EXPECT_EQ(fullPeriodNumber("2026", "12"), 2026 * 12 + 12);
+  EXPECT_EQ(fullPeriodNumber("26", "12"), fullPeriodNumber("2026", "12"));
+  EXPECT_EQ(fullPeriodNumber("00", "01") - fullPeriodNumber("1999", "12"), 1);
+  EXPECT_EQ(fullPeriodNumber("24", "03") - fullPeriodNumber("24", "01"),
+            periodNumber("24", "03") - periodNumber("24", "01"));
+}
+
 TEST(AddDays, Calendar) {
   struct Case {
     const char* from;

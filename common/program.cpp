@@ -10,14 +10,15 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "common/exclusion.h"
 #include "common/fileservices.h"
 #include "common/numbers.h"
-#include "common/replace.h"
 #include "common/screen.h"
 #include "runtime/channels.h"
 #include "runtime/clock.h"
 #include "runtime/console.h"
 #include "runtime/rtm.h"
+#include "runtime/run_lock.h"
 
 namespace koral {
 
@@ -86,7 +87,8 @@ void startUp(Program& p) {
   p.monthFirstDates = b.envCode(106);
   p.blankLine.assign(79, ' ');
   p.keyEsc = std::string(1, '\x1b');
-  for (int n = 1; n <= 10; ++n) p.fnKey[static_cast<size_t>(n)] = std::string{'\0', static_cast<char>(58 + n)};
+  for (int n = 1; n <= 10; ++n)
+    p.fnKey[static_cast<size_t>(n)] = std::string{'\0', static_cast<char>(58 + n)};
   p.bufferSize = 12000;
   p.workArray.assign(static_cast<size_t>(p.bufferSize + 1), 0);
 
@@ -111,10 +113,8 @@ void startUp(Program& p) {
   rt::setDataPath(p.cb.dataPath);
   rt::setNetworkMode(p.networkMode);
   auto& table = rt::channelTable();
-  for (size_t c = 0; c < table.size() && c < p.cb.channelOpen.size(); ++c) table[c] = p.cb.channelOpen[c];
-  // Finish any replacement of live files that a crash cut short.
-  std::string error;
-  if (!completeInterruptedReplacement(p.cb.dataPath, error)) raiseError(75, error);
+  for (size_t c = 0; c < table.size() && c < p.cb.channelOpen.size(); ++c)
+    table[c] = p.cb.channelOpen[c];
 }
 
 int trap(Program& p, const ProgramDefinition& def, const ErrorNumber& e) {
@@ -159,11 +159,14 @@ int runProgram(const ProgramDefinition& def) {
   p.name = def.name;
   p.resumeAfterFileError = def.resumeAfterFileError;
   rt::Console::setExitHook([] { rt::closeAllFiles(); });
+  rt::adoptHandedOnRunLock();
   loadCommonBlock(p);
   appendChainLog(p.name);
   try {
     try {
       startUp(p);
+      if (def.writes && def.writes(p)) holdRunLockOrRefuse(p);
+      completeReplacementAtStart(p);
       def.run(p);
     } catch (const std::bad_alloc&) {
       raiseError(7);
@@ -216,7 +219,9 @@ void chainTo(const std::string& target) {
   con.shutdown();
   std::fflush(nullptr);
   char* argv[] = {const_cast<char*>(target.c_str()), nullptr};
+  rt::handOnRunLock();
   ::execv(path.c_str(), argv);
+  rt::keepRunLockHere();
   raiseError(53, "program " + target);
 }
 
@@ -248,7 +253,10 @@ void nextMonthEndStep(Program& p) {
   } else {
     int step = code == 1 ? 2 : code == 2 ? 4 : code == 3 ? 4 : code == 4 ? 3 : code == 5 ? 4 : 99;
     while (step < 4 && optionIsN(step)) ++step;
-    const char* next = step == 2 ? "MONACCTG" : step == 3 ? "MONACCRL" : step == 4 ? "MONLEDGR" : "MONCLOSE";
+    const char* next = step == 2   ? "MONACCTG"
+                       : step == 3 ? "MONACCRL"
+                       : step == 4 ? "MONLEDGR"
+                                   : "MONCLOSE";
     p.cb.nextProgram = next;
   }
 }

@@ -44,8 +44,8 @@ struct Program {
 
   // Error trap state.
   int abortCount = 0;
-  int trapLevel = 1;                   // 2 once the second-level trap is in force
-  bool resumeAfterFileError = false;   // the report-and-go-on form of the trap
+  int trapLevel = 1;                  // 2 once the second-level trap is in force
+  bool resumeAfterFileError = false;  // the report-and-go-on form of the trap
   bool monthEndCancelled = false;
 
   std::string path(const std::string& fileName) const { return cb.dataPath + fileName; }
@@ -58,10 +58,18 @@ struct ProgramDefinition {
   std::function<void(Program&)> run;          // the program's work; ends by chaining
   std::function<void(Program&)> abortToMenu;  // the abort routine (reads abortCount)
   bool resumeAfterFileError = false;
+  // True when this start of the program changes the data directory's files: it takes
+  // the directory's run lock (or keeps the one its chain handed on) or is refused. Not
+  // set: the program only reads (and hands on a lock its chain holds).
+  std::function<bool(const Program&)> writes = nullptr;
 };
 
-// main() of every program: install the trap, start up, run, and on an error report it
-// and go on at the abort routine, escalating as the abort count grows.
+// Every start of a program that writes.
+inline bool alwaysWrites(const Program&) { return true; }
+
+// main() of every program: install the trap, start up (the run lock of a program that
+// writes, then any interrupted replacement of live files completed), run, and on an
+// error report it and go on at the abort routine, escalating as the abort count grows.
 int runProgram(const ProgramDefinition& definition);
 
 // Chains to a program by name: writes the common block and replaces this process.

@@ -154,8 +154,14 @@ void RelativeFile::hold(off_t at, const std::string& record) {
 void RelativeFile::writeOutHeld() {
   if (held_.empty()) return;
   const off_t at = (heldFrom_ - 1) * static_cast<off_t>(fieldLength_);
-  ssize_t n = ::pwrite(fd_, held_.data(), held_.size(), at);
-  if (n != static_cast<ssize_t>(held_.size())) raiseError(errno == ENOSPC ? 61 : 57, name_);
+  // A short write goes on with the rest: the next call says why it stopped.
+  for (size_t done = 0; done < held_.size();) {
+    ssize_t n =
+        ::pwrite(fd_, held_.data() + done, held_.size() - done, at + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) raiseError(n == 0 || errno == ENOSPC ? 61 : 57, name_);
+    done += static_cast<size_t>(n);
+  }
   held_.clear();
   written_ = true;
 }

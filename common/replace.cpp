@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "common/fileservices.h"
+#include "runtime/run_lock.h"
 #include "runtime/write_fault.h"
 
 namespace koral {
@@ -32,7 +33,8 @@ bool syncPath(const std::string& path, bool directory) {
 
 std::string directoryOf(const std::string& dataPath) { return dataPath.empty() ? "." : dataPath; }
 
-bool writeJournal(const std::string& dataPath, const std::vector<Rename>& renames, std::string& error) {
+bool writeJournal(const std::string& dataPath, const std::vector<Rename>& renames,
+                  std::string& error) {
   std::string path = dataPath + kReplaceJournal;
   std::string tmp = path + ".tmp";
   {
@@ -119,6 +121,8 @@ bool replaceLiveFiles(const std::string& dataPath, const std::vector<Replacement
     result.replaced.push_back(row.destination);
   }
   if (renames.empty()) return true;
+  // Openers of a pair wait while the renames are made: they see it all old or all new.
+  rt::ReplaceLock replacing(dataPath, rt::ReplaceLock::Mode::kExclusive);
   if (!writeJournal(dataPath, renames, error)) {
     result.replaced.clear();
     return false;
@@ -136,6 +140,7 @@ bool replaceLiveFiles(const std::string& dataPath, const std::vector<Replacement
 
 bool completeInterruptedReplacement(const std::string& dataPath, std::string& error) {
   std::string path = dataPath + kReplaceJournal;
+  rt::ReplaceLock replacing(dataPath, rt::ReplaceLock::Mode::kExclusive);
   if (fileExists(path) != 0) {
     deleteFile(path + ".tmp");
     return true;

@@ -1,7 +1,9 @@
 // Replacing live files by their working copies without ever losing one. The renames
 // to make are written to a journal in the data directory before the first of them;
 // each rename replaces its target atomically; the journal goes when all are done. A
-// run cut off at any point is completed by the next program that starts there.
+// run cut off at any point is completed by the next program that starts there, under
+// the data directory's run lock. Both hold the replacement lock while they rename, so
+// that a keyed-file pair is never opened half replaced.
 #pragma once
 
 #include <string>

@@ -6,8 +6,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <random>
 #include <sstream>
+
+#include "runtime/engine_test_util.h"
+#include "runtime/keyed_engine.h"
 
 namespace koral {
 namespace {
@@ -17,8 +21,9 @@ namespace fs = std::filesystem;
 class ReplaceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("replace-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() /
+           ("replace-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     path_ = dir_.string() + "/";
@@ -125,6 +130,70 @@ TEST_F(ReplaceTest, KilledAtAnyPointLeavesPairsWhole) {
     EXPECT_TRUE(post == "old-post" || post == "new-post") << post;
     for (const auto& e : fs::directory_iterator(dir_)) fs::remove(e.path());
   }
+}
+
+// Two versions of a keyed pair with the same keys, stored in opposite slot orders: an
+// index of one over the data of the other reads records out of key order.
+void makeVersion(const std::string& base, char mark, bool descending) {
+  std::string error;
+  ASSERT_EQ(rt::KeyedFile::create(base, rt::encodeSpec(rt::testing::twoKeySpec(true)), error), 0)
+      << error;
+  auto f = rt::testing::openOrDie(base, rt::OpenMode::kSingleUser);
+  for (int i = 0; i < 60; ++i) {
+    int n = descending ? 59 - i : i;
+    char key[16];
+    std::snprintf(key, sizeof key, "%04d%03d%c", n, n, mark);
+    ASSERT_EQ(f->insert(rt::testing::recordOf(key)), 0);
+  }
+  ASSERT_EQ(f->flush(), 0);
+}
+
+std::string recordsInKeyOrder(const std::string& base) {
+  auto f = rt::testing::openOrDie(base, rt::OpenMode::kShared);
+  std::string all, record;
+  for (int s = f->getFirst(0, record); s == 0; s = f->getNext(0, record)) all += record + "\n";
+  return all;
+}
+
+// A reader that opens the pair while it is being replaced over and over gets one version
+// or the other, never the index of one with the data of the other.
+TEST_F(ReplaceTest, PairOpenedDuringReplacementsIsNeverMixed) {
+  makeVersion(path_ + "OLDV", 'A', false);
+  makeVersion(path_ + "NEWV", 'B', true);
+  const std::string versionA = recordsInKeyOrder(path_ + "OLDV");
+  const std::string versionB = recordsInKeyOrder(path_ + "NEWV");
+  ASSERT_NE(versionA, versionB);
+  auto stage = [&](const char* from) {
+    for (const char* ext : {".DAT", ".IDX"})
+      fs::copy_file(path_ + from + ext, path_ + "WORK" + ext, fs::copy_options::overwrite_existing);
+  };
+  auto replace = [&] {
+    ReplacementResult result;
+    std::string error;
+    return replaceLiveFiles(path_, {{"WORK", "LIVE", true}}, result, error);
+  };
+  stage("OLDV");
+  ASSERT_TRUE(replace());
+  pid_t child = ::fork();
+  if (child == 0) {
+    for (int round = 1; round <= 400; ++round) {
+      stage(round % 2 ? "NEWV" : "OLDV");
+      if (!replace()) ::_exit(1);
+    }
+    ::_exit(0);
+  }
+  int reads = 0, mixed = 0, status = 0;
+  while (::waitpid(child, &status, WNOHANG) == 0) {
+    std::string seen = recordsInKeyOrder(path_ + "LIVE");
+    std::string error;
+    if ((seen != versionA && seen != versionB) || rt::KeyedFile::check(path_ + "LIVE", error) != 0)
+      ++mixed;
+    ++reads;
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_GT(reads, 10);
+  EXPECT_EQ(mixed, 0) << "of " << reads << " reads";
+  std::cout << reads << " reads beside 400 replacements\n";
 }
 
 }  // namespace

@@ -42,7 +42,10 @@ BillingRuns::BillingRuns()
                      {"VORROPTS", "FORMPR", "KORMENU"})),
       monstart_(bench({"MONSTART"}, {"MONISSUE", "KORMENU"})),
       monclose_(bench({"MONCLOSE"}, {"KORMENU", "VORROPTS", "VORREIDX", "XMODPOST"})),
-      recover_(bench({"KORMENU"}, {})) {}
+      recover_(bench({"KORMENU"}, {})),
+      monthEnd_(bench({"MONCLOSE", "VORROPTS", "MONSTART", "MONISSUE", "MONADVQT", "MONEMPTM",
+                       "MONACCTG", "MONACCRL", "MONLEDGR", "VORREIDX"},
+                      {"KORMENU", "XMODPOST"})) {}
 
 void BillingRuns::makeAgency(const std::string& dir, uint32_t seed) const {
   removeDirectory(dir);
@@ -79,20 +82,50 @@ Outcome BillingRuns::startNextProgram(const std::string& dir) const {
   return recover_->run(dir, "KORMENU", {"--keys", ""}, {kClock});
 }
 
+std::vector<Outcome> BillingRuns::billingRun(const std::string& dir,
+                                             const std::vector<std::string>& extra) const {
+  const std::vector<std::string> env = {kClock, "KORAL_PRINTER=" + dir + "/../printer.prn"};
+  std::vector<std::string> chain = {"--options", kOptions, "--keys", kKeys};
+  std::vector<std::string> commit = {"--step", "1",          "--status",
+                                     "0",      "--env-text", "130=" + kBlanks};
+  chain.insert(chain.end(), extra.begin(), extra.end());
+  commit.insert(commit.end(), extra.begin(), extra.end());
+  return {billing_->run(dir, "INVSETUP", chain, env), billing_->run(dir, "INVCLOS", commit, env)};
+}
+
 std::map<std::string, std::string> BillingRuns::rerunBilling(const std::string& dir) const {
   std::map<std::string, std::string> result;
-  Outcome chain = billing_->run(dir, "INVSETUP", {"--options", kOptions, "--keys", kKeys},
-                                {kClock, "KORAL_PRINTER=" + dir + "/../printer.prn"});
+  std::vector<Outcome> runs = billingRun(dir);
   result["billing chain"] =
-      std::to_string(chain.status) + " " + chain.out.substr(0, chain.out.find('\n'));
-  Outcome commit = billing_->run(dir, "INVCLOS",
-                                 {"--step", "1", "--status", "0", "--env-text", "130=" + kBlanks},
-                                 {kClock, "KORAL_PRINTER=" + dir + "/../printer.prn"});
+      std::to_string(runs[0].status) + " " + runs[0].out.substr(0, runs[0].out.find('\n'));
   result["commit"] =
-      std::to_string(commit.status) + " " + commit.out.substr(0, commit.out.find('\n'));
+      std::to_string(runs[1].status) + " " + runs[1].out.substr(0, runs[1].out.find('\n'));
+  result.merge(billingResults(dir));
+  return result;
+}
+
+std::map<std::string, std::string> BillingRuns::billingResults(const std::string& dir) const {
+  std::map<std::string, std::string> result;
   for (const char* f :
        {"PBMASTER", "PBGLJRL", "PB2GL", "ARCHARG", "PRPOST.DAT", "PBINVDET", "KOPARM", "PBCONTRL"})
     result[f] = billing_->dump(dir, f);
+  return result;
+}
+
+Outcome BillingRuns::monthEnd(const std::string& dir, const std::vector<std::string>& extra) const {
+  // The checklist answered, the options as offered, the exception report and the journal
+  // printed well, a key after the close.
+  std::vector<std::string> args = {"--keys", "Y{ENTER}{ENTER}Y{ENTER}Y{ENTER}{ENTER}"};
+  args.insert(args.end(), extra.begin(), extra.end());
+  return monthEnd_->run(dir, "MONCLOSE", args,
+                        {kClock, "KORAL_PRINTER=" + dir + "/../printer.prn"});
+}
+
+std::map<std::string, std::string> BillingRuns::monthEndResults(const std::string& dir) const {
+  std::map<std::string, std::string> result;
+  for (const char* f : {"PBMASTER", "JOB", "PBGLJRL", "PB2GL", "ARUNAPCR", "PBCONTRL", "PBTIMADJ",
+                        "PBTRINT", "PBTRCTL.DAT"})
+    result[f] = monthEnd_->dump(dir, f);
   return result;
 }
 

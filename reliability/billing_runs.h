@@ -37,6 +37,15 @@ class BillingRuns {
   Outcome startNextProgram(const std::string& dir) const;
   // INVSETUP -> VORCOPY2 -> INVBUILD, then the INVCLOS commit; the dumps of the results.
   std::map<std::string, std::string> rerunBilling(const std::string& dir) const;
+  // The same two runs, as they ended; extra: more koral run arguments (--screen FILE).
+  std::vector<Outcome> billingRun(const std::string& dir,
+                                  const std::vector<std::string>& extra = {}) const;
+  // The dumps of the files a billing run changes.
+  std::map<std::string, std::string> billingResults(const std::string& dir) const;
+  // The month-end from the checklist: options, start, every report, rebuild and close.
+  Outcome monthEnd(const std::string& dir, const std::vector<std::string>& extra = {}) const;
+  // The dumps of the files a month-end changes.
+  std::map<std::string, std::string> monthEndResults(const std::string& dir) const;
 
   Step invsetup() const { return {setup_.get(), "INVSETUP", {"--options", kOptions}}; }
   Step vorcopy(std::vector<std::string> sets) const { return {copy_.get(), "VORCOPY2", sets}; }
@@ -54,7 +63,7 @@ class BillingRuns {
 
  private:
   std::unique_ptr<Workbench> setup_, copy_, build_, close_, billing_, monstart_, monclose_,
-      recover_;
+      recover_, monthEnd_;
 };
 
 }  // namespace koral::reliability

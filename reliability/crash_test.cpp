@@ -14,6 +14,7 @@
 #include <set>
 
 #include "reliability/billing_runs.h"
+#include "reliability/live_files.h"
 
 namespace koral::reliability {
 namespace {
@@ -23,41 +24,10 @@ int envNumber(const char* name, int fallback) {
   return v && *v ? std::atoi(v) : fallback;
 }
 
-const char kAbsent[] = "<absent>";
-const char* const kRelativeFiles[] = {"PRPOST.DAT", "PBTRCTL.DAT"};
-
-// Files a program writes as its own scratch: working copies and the build's outputs.
-const std::set<std::string> kScratch = {"PBMASTN",  "ARCHNEW",  "PBGLJRLN",
-                                        "PB2GLNEW", "APXREFN",  "PRPOSTN.DAT",
-                                        "PBEOMMAS", "PBEOMJOB", "PBUNAPCR"};
-
-std::map<std::string, std::string> liveState(const Workbench& w, const std::string& dir,
-                                             const std::vector<std::string>& files) {
-  std::map<std::string, std::string> state;
-  for (const auto& f : files) {
-    bool there = f.find('.') != std::string::npos ? fileThere(dir + "/" + f)
-                                                  : fileThere(dir + "/" + f + ".DAT");
-    state[f] = there ? w.dump(dir, f) : kAbsent;
-  }
-  return state;
-}
-
-void takeFile(const std::string& from, const std::string& to, const std::string& name,
-              bool absent) {
-  std::vector<std::string> parts = name.find('.') != std::string::npos
-                                       ? std::vector<std::string>{name}
-                                       : std::vector<std::string>{name + ".DAT", name + ".IDX"};
-  for (const auto& p : parts) {
-    ::unlink((to + "/" + p).c_str());
-    ::unlink((to + "/" + p + "-lock").c_str());
-    if (!absent) writeFile(to + "/" + p, readFile(from + "/" + p));
-  }
-}
-
 struct CrashCase {
   std::string label;
   Step step;
-  std::set<std::string> scratch;  // besides kScratch
+  std::set<std::string> scratch;  // besides the shared scratch files
   bool changesLiveFiles = true;
 };
 
@@ -120,19 +90,9 @@ class CrashTest : public ::testing::Test {
       ASSERT_EQ(o.status, 0) << o.out;
       duration = std::max(duration, o.seconds);
     }
-    std::set<std::string> names;
-    for (const auto& n : keyedFiles(before)) names.insert(n);
-    for (const auto& n : keyedFiles(after)) names.insert(n);
-    for (const char* n : kRelativeFiles) names.insert(n);
-    std::vector<std::string> live;
-    for (const auto& n : names)
-      if (!kScratch.count(n) && !c.scratch.count(n)) live.push_back(n);
-    auto beforeState = liveState(w, before, live);
-    auto afterState = liveState(w, after, live);
-    int changed = 0;
-    for (const auto& f : live) changed += beforeState[f] != afterState[f];
+    const LiveFiles live(w, before, after, c.scratch);
     if (c.changesLiveFiles) {
-      EXPECT_GT(changed, 0) << c.label << ": the run changes no live file";
+      EXPECT_GT(live.changed(), 0) << c.label << ": the run changes no live file";
     }
 
     std::mt19937 random(static_cast<uint32_t>(envNumber("KORAL_CRASH_SEED", 12)) +
@@ -154,30 +114,19 @@ class CrashTest : public ::testing::Test {
       ASSERT_TRUE(next.status == 0 || next.status == 3)
           << where << ": the next program did not start\n"
           << next.out;
-      auto state = liveState(w, work, live);
-      std::string mix;
-      bool whole = true;
-      for (const auto& f : live) {
-        bool asBefore = state[f] == beforeState[f], asAfter = state[f] == afterState[f];
-        EXPECT_TRUE(asBefore || asAfter) << where << ": " << f << " is half changed";
-        whole = whole && (asBefore || asAfter);
-        if (beforeState[f] != afterState[f]) mix += asAfter ? 'A' : 'B';
-      }
+      std::vector<std::string> half;
+      const std::string mix = live.mix(work, half);
+      for (const auto& f : half) ADD_FAILURE() << where << ": " << f << " is half changed";
+      const bool whole = half.empty();
       // Opening a file rebuilds an index that the kill left behind its data.
       for (const auto& f : keyedFiles(work))
-        if (std::find(live.begin(), live.end(), f) == live.end()) w.dump(work, f);
+        if (std::find(live.names().begin(), live.names().end(), f) == live.names().end())
+          w.dump(work, f);
       std::string checked;
       EXPECT_TRUE(w.check(work, &checked)) << where << ": " << checked;
       if (!whole) continue;
       ++mixes[mix];
-      if (!references_.count(c.label + mix)) {
-        copyDirectory(before, ref);
-        size_t k = 0;
-        for (const auto& f : live) {
-          if (beforeState[f] == afterState[f]) continue;
-          if (mix[k++] == 'A') takeFile(after, ref, f, afterState[f] == kAbsent);
-        }
-      }
+      if (!references_.count(c.label + mix)) live.makeMixed(mix, ref);
       const auto& expected = reference(c.label + mix, ref);
       auto again = runs_->rerunBilling(work);
       bool same = true;

@@ -14,6 +14,7 @@
 
 #include "reliability/garbage_agency.h"
 #include "reliability/harness.h"
+#include "reliability/menu_runs.h"
 #include "tools/koral/agency/sample.h"
 
 namespace koral::reliability {
@@ -24,27 +25,7 @@ namespace fs = std::filesystem;
 constexpr double kTimeLimit = 60;  // seconds per run; a run that outlasts it hangs
 const char kPad[] = "{ENTER}{ENTER}Y{ENTER}N{ENTER}{ENTER}{ENTER}{ENTER}Y{ENTER}{ENTER}";
 
-// One run as the menu starts it.
-struct MenuRun {
-  const char* label;
-  const char* title;
-  const char* program;
-  const char* status;
-  int option;
-  const char* keys;
-  const char* clock;
-};
-
-const MenuRun kRuns[] = {
-    {"preview", "Print Preview Invoices", "INVSETUP", "5", 2, "{ENTER}{ENTER}{ENTER}",
-     agency::kSampleClock},
-    {"billing", "Bill Clients and Print Invoices", "INVSETUP", "", 1,
-     "{ENTER}{ENTER}{ENTER}Y{ENTER}", agency::kSampleClock},
-    {"month-end", "Production Billing End of Month", "MONCLOSE", "", 3,
-     "Y{ENTER}{ENTER}Y{ENTER}Y{ENTER}{ENTER}", "2024-03-29 18:00:00"},
-    {"mid-month", "Production Billing Mid-month Reports", "MONSTART", "", 4,
-     "{ENTER}Y{ENTER}{ENTER}", "2024-04-15 10:00:00"},
-};
+const MenuRun kRuns[] = {kPreviewRun, kBillingRun, kMonthEndRun, kMidMonthRun};
 
 const std::vector<std::string> kPrograms = {
     "VORROPTS", "INVSETUP", "VORCOPY2", "INVBUILD", "INVCLOS",  "FORMPR",
@@ -54,28 +35,6 @@ const std::vector<std::string> kPrograms = {
 int envNumber(const char* name, int fallback) {
   const char* v = std::getenv(name);
   return v && *v ? std::atoi(v) : fallback;
-}
-
-std::vector<std::string> runArguments(const MenuRun& r) {
-  std::string company = "Koral Sample Agency";
-  company.resize(30, ' ');
-  std::vector<std::string> args = {"--set",      std::string("runTitle=") + r.title,
-                                   "--set",      std::string("runProgram=") + r.program,
-                                   "--set",      std::string("nextProgram=") + r.program,
-                                   "--env",      "160=0",
-                                   "--env",      "300=1",
-                                   "--env",      "301=" + std::to_string(r.option),
-                                   "--env-text", "130=" + company,
-                                   "--keys",     std::string(r.keys) + kPad};
-  if (*r.status) args.insert(args.end(), {"--status", r.status});
-  return args;
-}
-
-std::string chainOf(const std::string& out) {
-  std::istringstream lines(out);
-  for (std::string line; std::getline(lines, line);)
-    if (line.rfind("chain: ", 0) == 0) return line.substr(7);
-  return "(none)";
 }
 
 // The sanitizer reports of a run: the address sanitizer's log files written so far, and
@@ -113,7 +72,7 @@ TEST(GarbageFields, BillingAndMonthEndSurviveGarbage) {
       std::vector<std::string> env = sanitizers;
       env.push_back(std::string("KORAL_CLOCK=") + r.clock);
       env.push_back("KORAL_PRINTER=" + bench.dir("printer.txt"));
-      Outcome o = bench.run(dir, "VORROPTS", runArguments(r), env, kTimeLimit);
+      Outcome o = bench.run(dir, "VORROPTS", menuRunArguments(r, kPad), env, kTimeLimit);
       ++runs;
       std::string chain = chainOf(o.out);
       std::istringstream names(chain);

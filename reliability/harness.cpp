@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -67,53 +69,108 @@ bool haveBuiltPrograms(const std::vector<std::string>& names) {
 }
 
 Workbench::Workbench(const std::vector<std::string>& programs,
-                     const std::vector<std::string>& stubs) {
+                     const std::vector<std::string>& stubs, const std::vector<std::string>& gated) {
   root_ = testing::makeScratchDir("/tmp/koral-reliability-XXXXXX");
   if (root_.empty()) throw std::runtime_error("no scratch directory");
   bin_ = root_ + "/bin";
   fs::create_directory(bin_);
   for (const auto& p : programs) fs::create_symlink(builtBin() + "/" + p, bin_ + "/" + p);
   for (const auto& s : stubs) testing::writeStubProgram(bin_ + "/" + s, s);
+  for (const auto& g : gated) {
+    const std::string mark = root_ + "/" + g;
+    // A gate never opened (a test gone wrong) ends the run after a minute.
+    writeFile(bin_ + "/" + g, "#!/bin/sh\n: > " + testing::shellQuoted(mark + ".reached") +
+                                  "\nn=0\nwhile [ ! -e " + testing::shellQuoted(mark + ".open") +
+                                  " ]; do sleep 0.01; n=$((n + 1)); [ $n -lt 6000 ] || exit 99;"
+                                  " done\nexec " +
+                                  testing::shellQuoted(builtBin() + "/" + g) + "\n");
+    fs::permissions(bin_ + "/" + g,
+                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+  }
 }
 
 Workbench::~Workbench() {
   if (!std::getenv("KORAL_KEEP_SCRATCH")) removeDirectory(root_);
 }
 
-Outcome Workbench::koral(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                         double killAfter) const {
+namespace {
+
+double secondsNow() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// True when no process of the group is left running (zombies waiting to be reaped by
+// their new parent hold nothing any more).
+bool groupGone(pid_t group) {
+  for (const auto& e : fs::directory_iterator("/proc")) {
+    std::string stat = readFile(e.path().string() + "/stat");
+    size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    std::string state;
+    long parent = 0, pgrp = 0;
+    rest >> state >> parent >> pgrp;
+    if (pgrp == group && state != "Z" && state != "X") return false;
+  }
+  return true;
+}
+
+// The outcome of a command that ended with status (as waitpid gave it).
+Outcome endedWith(const Started& s, int status, bool killed) {
+  Outcome o;
+  o.killed = killed;
+  o.seconds = secondsNow() - s.startedAt;
+  o.status = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+  o.out = readFile(s.outPath);
+  ::unlink(s.outPath.c_str());
+  return o;
+}
+
+}  // namespace
+
+Started Workbench::start(const std::vector<std::string>& args,
+                         const std::vector<std::string>& env) const {
   std::vector<std::string> argv = {builtBin() + "/koral"};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<std::string> fullEnv = {"KORAL_BIN=" + bin_};
   fullEnv.insert(fullEnv.end(), env.begin(), env.end());
-  std::string outPath = root_ + "/out." + std::to_string(::getpid()) + "." +
-                        std::to_string(std::hash<std::thread::id>()(std::this_thread::get_id()));
-  Outcome o;
-  auto start = std::chrono::steady_clock::now();
-  pid_t pid = spawn(argv, fullEnv, outPath);
-  if (pid < 0) return o;
+  static std::atomic<int> serial{0};
+  Started s;
+  s.outPath = root_ + "/out." + std::to_string(::getpid()) + "." + std::to_string(++serial);
+  s.startedAt = secondsNow();
+  s.pid = spawn(argv, fullEnv, s.outPath);
+  return s;
+}
+
+Outcome Workbench::finish(const Started& s, bool kill) const {
+  if (s.pid < 0) return {};
+  if (kill) ::kill(-s.pid, SIGKILL);
   int status = 0;
-  if (killAfter >= 0) {
-    auto deadline = start + std::chrono::duration<double>(killAfter);
-    bool ended = false;
-    while (!ended && std::chrono::steady_clock::now() < deadline) {
-      ended = ::waitpid(pid, &status, WNOHANG) == pid;
-      if (!ended) std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-    if (!ended) {
-      ::kill(-pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      o.killed = true;
-    }
-  } else {
-    while (::waitpid(pid, &status, 0) < 0) {
-    }
+  while (::waitpid(s.pid, &status, 0) < 0) {
   }
-  o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  o.status = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
-  o.out = readFile(outPath);
-  ::unlink(outPath.c_str());
-  return o;
+  // A kill is over when every process of the run has gone, its locks with it.
+  for (int i = 0; kill && i < 10000 && !groupGone(s.pid); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return endedWith(s, status, kill);
+}
+
+bool Workbench::running(const Started& s) {
+  siginfo_t info{};
+  return s.pid > 0 &&
+         ::waitid(P_PID, static_cast<id_t>(s.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == 0;
+}
+
+Outcome Workbench::koral(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                         double killAfter) const {
+  Started s = start(args, env);
+  if (s.pid < 0 || killAfter < 0) return finish(s);
+  int status = 0;
+  while (secondsNow() < s.startedAt + killAfter) {
+    if (::waitpid(s.pid, &status, WNOHANG) == s.pid) return endedWith(s, status, false);
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  return finish(s, true);
 }
 
 Outcome Workbench::run(const std::string& dir, const std::string& program,
@@ -122,6 +179,40 @@ Outcome Workbench::run(const std::string& dir, const std::string& program,
   std::vector<std::string> all = {"run", dir, program};
   all.insert(all.end(), args.begin(), args.end());
   return koral(all, env, killAfter);
+}
+
+Started Workbench::startRun(const std::string& dir, const std::string& program,
+                            const std::vector<std::string>& args,
+                            const std::vector<std::string>& env) const {
+  std::vector<std::string> all = {"run", dir, program};
+  all.insert(all.end(), args.begin(), args.end());
+  return start(all, env);
+}
+
+bool Workbench::reachedGate(const std::string& program, double seconds) const {
+  const double until = secondsNow() + seconds;
+  while (!fileThere(root_ + "/" + program + ".reached")) {
+    if (secondsNow() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+void Workbench::openGate(const std::string& program) const {
+  writeFile(root_ + "/" + program + ".open", "");
+}
+
+void Workbench::closeGate(const std::string& program) const {
+  ::unlink((root_ + "/" + program + ".open").c_str());
+  ::unlink((root_ + "/" + program + ".reached").c_str());
+}
+
+std::map<std::string, std::string> Workbench::dataState(const std::string& dir) const {
+  std::map<std::string, std::string> state;
+  for (const auto& name : keyedFiles(dir)) state[name] = dump(dir, name);
+  for (const char* name : {"PRPOST.DAT", "PBTRCTL.DAT"})
+    if (fileThere(dir + "/" + name)) state[name] = dump(dir, name);
+  return state;
 }
 
 std::string Workbench::dump(const std::string& dir, const std::string& file) const {

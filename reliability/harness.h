@@ -18,11 +18,21 @@ struct Outcome {
   double seconds = 0;
 };
 
+// A koral command started and not yet waited for.
+struct Started {
+  int pid = -1;
+  std::string outPath;
+  double startedAt = 0;
+};
+
 // A scratch area with a program directory (real programs linked from the build, the
-// others stand-ins that end the run) and room for data directories.
+// others stand-ins that end the run) and room for data directories. A gated program is
+// the real one held at its start: it waits (its run holding what the chain holds) until
+// the test opens its gate.
 class Workbench {
  public:
-  Workbench(const std::vector<std::string>& programs, const std::vector<std::string>& stubs);
+  Workbench(const std::vector<std::string>& programs, const std::vector<std::string>& stubs,
+            const std::vector<std::string>& gated = {});
   ~Workbench();
   Workbench(const Workbench&) = delete;
   Workbench& operator=(const Workbench&) = delete;
@@ -38,6 +48,25 @@ class Workbench {
   Outcome run(const std::string& dir, const std::string& program,
               const std::vector<std::string>& args, const std::vector<std::string>& env = {},
               double killAfter = -1) const;
+  // The same, started without waiting; finish() waits for it (after SIGKILL to its whole
+  // process group when kill is set).
+  Started start(const std::vector<std::string>& args,
+                const std::vector<std::string>& env = {}) const;
+  Started startRun(const std::string& dir, const std::string& program,
+                   const std::vector<std::string>& args,
+                   const std::vector<std::string>& env = {}) const;
+  Outcome finish(const Started& started, bool kill = false) const;
+  // True while the started command has not ended (it is not reaped here).
+  static bool running(const Started& started);
+
+  // True once the gated program has been reached (waits up to `seconds`).
+  bool reachedGate(const std::string& program, double seconds = 30) const;
+  void openGate(const std::string& program) const;
+  // Shuts the gate again for the next run (and forgets that it was reached).
+  void closeGate(const std::string& program) const;
+
+  // The dumps of every keyed file and relative file of a data directory, by name.
+  std::map<std::string, std::string> dataState(const std::string& dir) const;
 
   std::string dump(const std::string& dir, const std::string& file) const;
   bool check(const std::string& dir, std::string* out = nullptr) const;

@@ -64,6 +64,10 @@ class Console {
   // Reads a line with echo at the cursor (LINE INPUT), at most maxLength characters.
   virtual std::string readLine(int maxLength) = 0;
 
+  // Headless: the screen goes to the screen log as at a wait for a key (a program that
+  // ends without waiting). The terminal shows it already.
+  virtual void noteScreen() {}
+
   // What is left of the key script, to hand to the next program of a chain.
   virtual std::string remainingKeys() const = 0;
   // Restores the terminal (before exec or exit).

@@ -45,6 +45,7 @@ class HeadlessConsole final : public BufferedConsole {
   }
 
   std::string readLine(int maxLength) override;
+  void noteScreen() override { logScreen(); }
 
   std::string remainingKeys() const override {
     return formatKeyScript(std::vector<ScriptKey>(keys_.begin(), keys_.end()));

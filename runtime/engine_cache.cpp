@@ -116,9 +116,24 @@ int HeldWrites::writeOut(int fd) {
       ++i;
     } while (i < order.size() && order[i].first == order[i - 1].first + 1 &&
              parts.size() < IOV_MAX);
-    const off_t offset = static_cast<off_t>(first - 1) * static_cast<off_t>(length_);
-    ssize_t done = pwritev(fd, parts.data(), static_cast<int>(parts.size()), offset);
-    if (done != static_cast<ssize_t>(total)) return done < 0 ? errno : EIO;
+    off_t offset = static_cast<off_t>(first - 1) * static_cast<off_t>(length_);
+    // A short write goes on with the rest: the next call says why it stopped.
+    for (size_t part = 0; total > 0;) {
+      ssize_t done =
+          pwritev(fd, parts.data() + part, static_cast<int>(parts.size() - part), offset);
+      if (done < 0 && errno == EINTR) continue;
+      if (done < 0) return errno;
+      if (done == 0) return ENOSPC;
+      total -= static_cast<size_t>(done);
+      offset += done;
+      for (auto left = static_cast<size_t>(done); left > 0;) {
+        const size_t step = std::min(left, parts[part].iov_len);
+        parts[part].iov_base = static_cast<char*>(parts[part].iov_base) + step;
+        parts[part].iov_len -= step;
+        left -= step;
+        if (parts[part].iov_len == 0) ++part;
+      }
+    }
   }
   slots_.clear();
   bytes_.clear();

@@ -4,9 +4,12 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -55,9 +58,39 @@ bool readMetaPage(int fd, off_t offset, uint32_t& pageSize, uint64_t& lastPage, 
   return pageSize >= 512 && (pageSize & (pageSize - 1)) == 0;
 }
 
+// LMDB extends its lock file with ftruncate and then writes its reader table through a
+// shared map: on a full disk the first touch of a page no block backs is a SIGBUS. The
+// space is reserved for real first (LMDB then finds the file long enough), so that a
+// full disk is ENOSPC. Only for a file this process has no environment open on: closing
+// a descriptor of it would drop LMDB's locks.
+int reserveLockFile(const std::string& path, MDB_env* env) {
+  unsigned readers = 0;
+  mdb_env_get_maxreaders(env, &readers);
+  // LMDB's table: two 64-byte header lines and a 64-byte slot per reader.
+  const off_t size = ((static_cast<off_t>(readers) + 2) * 64 + 4095) / 4096 * 4096;
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && st.st_size >= size && st.st_blocks * 512 >= size) return 0;
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return errno;
+  int rc = fstat(fd, &st) == 0 ? growFile(fd, 0, std::max<uint64_t>(size, st.st_size)) : errno;
+  ::close(fd);
+  return rc;
+}
+
 }  // namespace
 
 std::string lmdbText(int rc) { return mdb_strerror(rc); }
+
+int faultStatus(int rc) { return rc == ENOSPC || rc == EDQUOT ? kNoSpace : kIoError; }
+
+int commitError(int rc, const std::string& path) {
+  constexpr uint64_t kFull = uint64_t{256} << 10;  // less free than this: the disk is full
+  struct statvfs fs {};
+  if (rc == EIO && statvfs(path.c_str(), &fs) == 0 &&
+      static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize < kFull)
+    return ENOSPC;
+  return rc;
+}
 
 std::string lockFileOf(const std::string& path) { return path + "-lock"; }
 
@@ -118,13 +151,33 @@ int checkIndexFile(const std::string& path, std::string& error, uint64_t* grownF
     return kNotAnIndex;
   }
   if (size < full) {
-    if (::truncate(path.c_str(), static_cast<off_t>(full)) != 0) {
+    if (int rc = growFile(path, size, full); rc != 0) {
+      if (faultStatus(rc) == kNoSpace) {
+        error = path + ": cannot grow the index to its full size: " + std::strerror(rc);
+        return kNoSpace;
+      }
       error = path + " is not an index file (truncated)";
       return kNotAnIndex;
     }
     if (grownFrom != nullptr) *grownFrom = size;
   }
   return kOk;
+}
+
+int growFile(const std::string& path, uint64_t size, uint64_t full) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int rc = growFile(fd, size, full);
+  ::close(fd);
+  return rc;
+}
+
+int growFile(int fd, uint64_t size, uint64_t full) {
+  if (full <= size) return 0;
+  int rc = posix_fallocate(fd, static_cast<off_t>(size), static_cast<off_t>(full - size));
+  // Where the file system cannot reserve at all, the file still gets its size.
+  if (rc == EOPNOTSUPP) rc = ftruncate(fd, static_cast<off_t>(full)) == 0 ? 0 : errno;
+  return rc;
 }
 
 void restoreIndexSize(const std::string& path, uint64_t grownFrom) {
@@ -142,6 +195,7 @@ int openEnvironment(const std::string& path, bool create, size_t mapSize, MDB_en
   int rc = mdb_env_create(&env);
   if (rc == 0) rc = mdb_env_set_maxdbs(env, kMaxDbs);
   if (rc == 0) rc = mdb_env_set_mapsize(env, mapSize);
+  if (rc == 0) rc = reserveLockFile(lockFileOf(path), env);
   if (rc == 0) rc = mdb_env_open(env, path.c_str(), kEnvFlags, 0666);
   if (rc != 0) {
     if (env != nullptr) mdb_env_close(env);
@@ -281,7 +335,7 @@ int buildIndexFile(const std::string& path, const CreateSpec& raw, const FileSpe
   MDB_env* env = nullptr;
   int rc = writeFaultHere(path.c_str()) ? ENOSPC : openEnvironment(path, true, mapSize, env);
   while (rc == 0) {
-    rc = buildInto(env, raw, spec, datFd, slots, dirty);
+    rc = commitError(buildInto(env, raw, spec, datFd, slots, dirty), path);
     if (rc != MDB_MAP_FULL) break;
     mapSize *= 2;
     rc = mdb_env_set_mapsize(env, mapSize);
@@ -291,7 +345,7 @@ int buildIndexFile(const std::string& path, const CreateSpec& raw, const FileSpe
   if (rc != 0) {
     error = path + ": cannot write the index: " + lmdbText(rc);
     unlink(path.c_str());
-    return kIoError;
+    return faultStatus(rc);
   }
   return kOk;
 }
@@ -307,7 +361,7 @@ int markIndexFile(const std::string& path, bool dirty, std::string& error) {
   if (txn != nullptr) {
     if (rc == 0 && writeFaultHere(path.c_str())) rc = ENOSPC;
     if (rc == 0) {
-      rc = mdb_txn_commit(txn);
+      rc = commitError(mdb_txn_commit(txn), path);
     } else {
       mdb_txn_abort(txn);
     }
@@ -315,7 +369,7 @@ int markIndexFile(const std::string& path, bool dirty, std::string& error) {
   if (rc == 0) rc = mdb_env_sync(env, 1);
   if (env != nullptr) mdb_env_close(env);
   if (rc != 0) error = path + ": " + lmdbText(rc);
-  return rc == 0 ? kOk : kIoError;
+  return rc == 0 ? kOk : faultStatus(rc);
 }
 
 }  // namespace koral::rt::engine

@@ -22,6 +22,14 @@ struct IndexDbs {
 
 std::string lmdbText(int rc);
 
+// The status of a failed write, from its errno or LMDB code: kNoSpace for ENOSPC and
+// EDQUOT, else kIoError.
+int faultStatus(int rc);
+
+// The errno of a failed index commit of the file at path: LMDB reports a write cut short
+// (the disk filled in the middle of it) as EIO; with the disk then full that is ENOSPC.
+int commitError(int rc, const std::string& path);
+
 // kOk when path holds an LMDB environment, else kFileNotFound or kNotAnIndex with error
 // set. Only for files this process has not open. LMDB may legitimately leave the file
 // shorter than its last page when the pages at the end are free; such a file is grown
@@ -30,6 +38,12 @@ std::string lmdbText(int rc);
 int checkIndexFile(const std::string& path, std::string& error, uint64_t* grownFrom = nullptr);
 // Puts back the size a failed open found (undoes the growth of checkIndexFile).
 void restoreIndexSize(const std::string& path, uint64_t grownFrom);
+
+// Extends a file from size to full bytes with the blocks reserved (a sparse extension
+// touched through a map is a SIGBUS when the disk is full); 0 or the errno (ENOSPC).
+// The path form opens the file, so it is only for files this process has not open.
+int growFile(int fd, uint64_t size, uint64_t full);
+int growFile(const std::string& path, uint64_t size, uint64_t full);
 
 // Opens the environment of an index file, creating the file when create is set.
 int openEnvironment(const std::string& path, bool create, size_t mapSize, MDB_env*& env);

@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "runtime/engine_damage.h"
 #include "runtime/engine_index.h"
 #include "runtime/engine_pair.h"
 #include "runtime/engine_spec.h"
@@ -31,23 +32,30 @@ int writeDataFile(const std::string& path, int fromFd, uint64_t bytes, std::stri
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
     error = path + ": " + std::strerror(errno);
-    return kIoError;
+    return engine::faultStatus(errno);
   }
   std::string buffer(size_t{1} << 20, '\0');
   bool ok = true;
+  int rc = 0;
   for (uint64_t done = 0; ok && done < bytes;) {
     size_t want = std::min<uint64_t>(buffer.size(), bytes - done);
     ssize_t got = pread(fromFd, buffer.data(), want, static_cast<off_t>(done));
-    ok = got > 0 && !writeFaultHere(path.c_str()) &&
-         write(fd, buffer.data(), static_cast<size_t>(got)) == got;
+    ssize_t put = got <= 0 || writeFaultHere(path.c_str())
+                      ? -1
+                      : write(fd, buffer.data(), static_cast<size_t>(got));
+    ok = got > 0 && put == got;
+    if (!ok) rc = got > 0 && put >= 0 ? ENOSPC : errno;  // a short write found the disk full
     done += got > 0 ? static_cast<uint64_t>(got) : 0;
   }
-  ok = ok && fsync(fd) == 0;
+  if (ok && fsync(fd) != 0) {
+    ok = false;
+    rc = errno;
+  }
   ::close(fd);
   if (!ok) {
-    error = path + ": cannot write the copy";
+    error = path + ": cannot write the copy: " + std::strerror(rc);
     unlink(path.c_str());
-    return kIoError;
+    return engine::faultStatus(rc);
   }
   engine::makeShareable(path);
   return kOk;
@@ -71,9 +79,11 @@ int installPair(const std::string& base, const std::string& idxTemp, const std::
   return status;
 }
 
-// The create block stored in the index file at path.
-int storedSpec(const std::string& path, CreateSpec& spec, std::string& error) {
-  int status = engine::checkIndexFile(path, error);
+// The create block and dirty marker stored in the index file at path (a short file is
+// put back as it was found).
+int storedMeta(const std::string& path, CreateSpec& spec, bool& dirty, std::string& error) {
+  uint64_t grownFrom = 0;
+  int status = engine::checkIndexFile(path, error, &grownFrom);
   if (status != kOk) return status;
   MDB_env* env = nullptr;
   int rc = engine::openEnvironment(path, false, engine::initialMapSize(0), env);
@@ -82,11 +92,18 @@ int storedSpec(const std::string& path, CreateSpec& spec, std::string& error) {
   MDB_dbi meta = 0;
   if (rc == 0) rc = engine::openMeta(txn, false, meta);
   if (rc == 0) rc = engine::readCreateSpec(txn, meta, spec);
+  if (rc == 0) dirty = engine::readDirty(txn, meta);
   if (txn != nullptr) mdb_txn_abort(txn);
   if (env != nullptr) mdb_env_close(env);
+  engine::restoreIndexSize(path, grownFrom);
   if (rc == 0) return kOk;
   error = path + " holds no create block: " + engine::lmdbText(rc);
   return kNotAnIndex;
+}
+
+int storedSpec(const std::string& path, CreateSpec& spec, std::string& error) {
+  bool dirty = false;
+  return storedMeta(path, spec, dirty, error);
 }
 
 std::string slotText(uint64_t slot) { return "record " + std::to_string(slot); }
@@ -109,7 +126,7 @@ int checkSlots(OpenPair& pair, MDB_txn* txn, uint64_t slots, std::string& error)
       k = MDB_val{key.size(), key.data()};
       if (mdb_get(txn, dbs.freeSlots, &k, &v) != 0) {
         error = pair.idxPath() + ": free " + slotText(n) + " is not in the free list";
-        return kIoError;
+        return kDamaged;
       }
       continue;
     }
@@ -119,19 +136,19 @@ int checkSlots(OpenPair& pair, MDB_txn* txn, uint64_t slots, std::string& error)
       k = MDB_val{key.size(), key.data()};
       if (mdb_get(txn, dbs.keys[i], &k, &v) != 0) {
         error = pair.idxPath() + ": " + slotText(n) + " is missing under key " + std::to_string(i);
-        return kIoError;
+        return kDamaged;
       }
     }
   }
   for (size_t i = 0; i < spec.keys.size(); ++i) {
     if (engine::entryCount(txn, dbs.keys[i]) != used) {
       error = pair.idxPath() + ": key " + std::to_string(i) + " holds entries for no record";
-      return kIoError;
+      return kDamaged;
     }
   }
   if (engine::entryCount(txn, dbs.freeSlots) != slots - used) {
     error = pair.idxPath() + ": the free list names slots that are not free";
-    return kIoError;
+    return kDamaged;
   }
   return kOk;
 }
@@ -203,8 +220,8 @@ int KeyedFile::rebuildIndex(const std::string& base, const CreateSpec* given, st
 
 int KeyedFile::check(const std::string& base, std::string& error) {
   int status = kOk;
-  // Opened as any program opens it: an index a crash left behind its data is rebuilt
-  // first (that is no mismatch), so what remains to be found is real damage.
+  // Opened as any program opens it: an index an interrupted write left behind its data is
+  // rebuilt first (that is no mismatch); damage the open sees is refused there.
   const OpenMode mode = OpenMode::kShared;
   auto pair = OpenPair::acquire(base, &mode, status, error);
   if (!pair) return status;
@@ -219,13 +236,23 @@ int KeyedFile::check(const std::string& base, std::string& error) {
     return kBadRecordLength;
   }
   return pair->read([&](MDB_txn* txn) {
-    if (pair->slotCount(txn) != bytes / length) {
-      error = pair->idxPath() + ": indexes " + std::to_string(pair->slotCount(txn)) +
-              " slots, the data holds " + std::to_string(bytes / length);
-      return int{kIoError};
+    if (std::string damage = engine::slotCountDamage(*pair, txn, bytes / length); !damage.empty()) {
+      error = damage;
+      return int{kDamaged};
     }
     return checkSlots(*pair, txn, bytes / length, error);
   });
+}
+
+bool KeyedFile::isUnfinishedIndex(const std::string& base) {
+  struct stat st;
+  if (stat((base + ".DAT").c_str(), &st) == 0 || stat((base + ".IDX").c_str(), &st) != 0 ||
+      OpenPair::isOpen(base))
+    return false;
+  CreateSpec raw{};
+  bool dirty = false;
+  std::string error;
+  return storedMeta(base + ".IDX", raw, dirty, error) == kOk && dirty;
 }
 
 int KeyedFile::copyPair(const std::string& from, const std::string& to, std::string& error) {
@@ -242,6 +269,8 @@ int KeyedFile::copyPair(const std::string& from, const std::string& to, std::str
     error = pair->datPath() + ": size is not a multiple of the record length";
     return kBadRecordLength;
   }
+  // A copy indexed from the data would drop records its source's index still lists.
+  if (int damaged = pair->findDamage(error); damaged != kOk) return damaged;
   const std::string datTemp = tempName(to + ".DAT"), idxTemp = tempName(to + ".IDX");
   status = writeDataFile(datTemp, pair->datFd(), bytes, error);
   if (status != kOk) return status;

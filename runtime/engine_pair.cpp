@@ -10,7 +10,9 @@
 #include <map>
 #include <mutex>
 
+#include "runtime/engine_damage.h"
 #include "runtime/engine_spec.h"
+#include "runtime/run_lock.h"
 #include "runtime/write_fault.h"
 
 namespace koral::rt::engine {
@@ -52,24 +54,25 @@ bool lockRange(int fd, short type, off_t start, off_t length, bool wait) {
 
 // Commits a write transaction of an index (aborted by an injected write fault). LMDB may
 // leave the file short of its last page when the pages at the end are free; the file is
-// then grown to its full size, so that a short index at open means damage.
+// then grown to its full size (the blocks reserved, through LMDB's own descriptor), so
+// that a short index at open means damage. A growth that finds the disk full leaves the
+// commit done: the next open grows the file and rebuilds the index from the data.
 int commitIndex(MDB_txn* txn, const std::string& idxPath) {
   if (writeFaultHere(idxPath.c_str())) {
     mdb_txn_abort(txn);
     return ENOSPC;
   }
   MDB_env* env = mdb_txn_env(txn);
-  int rc = mdb_txn_commit(txn);
+  int rc = commitError(mdb_txn_commit(txn), idxPath);
   if (rc == 0) {
     MDB_envinfo info{};
     MDB_stat stat{};
     struct stat st {};
+    mdb_filehandle_t fd = -1;
     if (mdb_env_info(env, &info) == 0 && mdb_env_stat(env, &stat) == 0 &&
-        ::stat(idxPath.c_str(), &st) == 0) {
+        mdb_env_get_fd(env, &fd) == 0 && fstat(fd, &st) == 0) {
       const uint64_t full = (static_cast<uint64_t>(info.me_last_pgno) + 1) * stat.ms_psize;
-      if (static_cast<uint64_t>(st.st_size) < full &&
-          ::truncate(idxPath.c_str(), static_cast<off_t>(full)) != 0)
-        return EIO;
+      growFile(fd, static_cast<uint64_t>(st.st_size), full);
     }
   }
   return rc;
@@ -99,6 +102,8 @@ bool OpenPair::isOpen(const std::string& base) {
 std::shared_ptr<OpenPair> OpenPair::acquire(const std::string& base, const OpenMode* mode,
                                             int& status, std::string& error) {
   std::lock_guard<std::recursive_mutex> lock(registryMutex());
+  // Never the two halves of a pair from the two sides of a replacement of live files.
+  ReplaceLock opening(dataPathOf(base), ReplaceLock::Mode::kShared);
   PairId id;
   struct stat st;
   if (!identify(base + ".DAT", id) || stat((base + ".IDX").c_str(), &st) != 0) {
@@ -150,6 +155,10 @@ int OpenPair::openChecked(bool recover, std::string& error) {
   struct stat st;
   stat(idxPath_.c_str(), &st);
   int rc = openEnvironment(idxPath_, false, initialMapSize(st.st_size), env_);
+  if (rc != 0 && faultStatus(rc) == kNoSpace) {
+    error = idxPath_ + ": cannot open the index: " + lmdbText(rc);
+    return kNoSpace;
+  }
   if (rc != 0) {
     error = idxPath_ + " is not an index file: " + lmdbText(rc);
     return rc == ENOENT ? kFileNotFound : kNotAnIndex;
@@ -179,7 +188,8 @@ int OpenPair::openChecked(bool recover, std::string& error) {
   return recover ? recoverAtOpen(error) : kOk;
 }
 
-// With no writer alive, an index left dirty or out of step with the data is rebuilt.
+// With no writer alive, an index an interrupted write left dirty is rebuilt; a clean
+// index that lists other slots than the data holds is damage, refused and left alone.
 int OpenPair::recoverAtOpen(std::string& error) {
   lockRange(datFd_, F_WRLCK, kOpenRange, 1, true);
   int status = kOk;
@@ -192,12 +202,20 @@ int OpenPair::recoverAtOpen(std::string& error) {
     } else {
       MDB_txn* txn = nullptr;
       bool stale = true;
+      std::string damage;
       if (beginTxn(false, txn) == 0) {
-        stale = forceRebuild_ || readDirty(txn, dbs_.meta) ||
-                slotCount(txn) != bytes / spec_.recordLength;
+        stale = forceRebuild_ || readDirty(txn, dbs_.meta);
+        if (!stale) damage = slotCountDamage(*this, txn, bytes / spec_.recordLength);
         mdb_txn_abort(txn);
       }
-      if (stale && rebuildInPlace(true) != 0) {
+      int rc = 0;
+      if (!damage.empty()) {
+        error = damage;
+        status = kDamaged;
+      } else if (stale && (rc = rebuildInPlace(true)) != 0 && faultStatus(rc) == kNoSpace) {
+        error = idxPath_ + ": cannot rebuild the index: " + lmdbText(rc);
+        status = kNoSpace;
+      } else if (rc != 0) {
         // A short index whose missing pages were in use cannot be rebuilt where it is.
         error = forceRebuild_ ? idxPath_ + " is not an index file (truncated)"
                               : idxPath_ + ": cannot rebuild the index";
@@ -205,6 +223,33 @@ int OpenPair::recoverAtOpen(std::string& error) {
       }
     }
     unlockRange(datFd_, kWriterRange, 1);
+  }
+  unlockRange(datFd_, kOpenRange, 1);
+  return status;
+}
+
+int OpenPair::findDamage(std::string& error) {
+  lockRange(datFd_, F_WRLCK, kOpenRange, 1, true);
+  int status = kOk;
+  // A writer session of this process holds the range shared: the exclusive lock converts
+  // it (no other process writes then), and it goes back to shared afterwards.
+  if (lockRange(datFd_, F_WRLCK, kWriterRange, 1, false)) {
+    MDB_txn* txn = nullptr;
+    std::string damage;
+    if (beginTxn(false, txn) == 0) {
+      if (writing_ || !readDirty(txn, dbs_.meta))
+        damage = freeSlotDamage(*this, txn, dataBytes() / spec_.recordLength);
+      mdb_txn_abort(txn);
+    }
+    if (!damage.empty()) {
+      error = damage;
+      status = kDamaged;
+    }
+    if (writing_) {
+      lockRange(datFd_, F_RDLCK, kWriterRange, 1, true);
+    } else {
+      unlockRange(datFd_, kWriterRange, 1);
+    }
   }
   unlockRange(datFd_, kOpenRange, 1);
   return status;
@@ -318,12 +363,13 @@ int OpenPair::read(ReadBody body) {
 
 int OpenPair::write(WriteBody body) {
   ++moves_;
-  if (beginWriting() != 0) return kIoError;
+  failure_.clear();
+  if (int rc = beginWriting(); rc != 0) return fault(rc, idxPath_);
   const bool shared = mode_ == OpenMode::kShared;
   for (;;) {
     MDB_txn* txn = nullptr;
     int rc = shared ? beginTxn(true, txn) : ensureTxn(true);
-    if (rc != 0) return kIoError;
+    if (rc != 0) return fault(rc, idxPath_);
     if (!shared) txn = txn_;
     WriteStep step;
     step.txn = txn;
@@ -336,8 +382,8 @@ int OpenPair::write(WriteBody body) {
       } else if (shared) {
         mdb_txn_abort(txn);
       } else if (status == kOk && ++pending_ >= (held_.active() ? kHeldBatchOps : kBatchOps) &&
-                 commitBatch() != 0) {
-        status = kIoError;
+                 (rc = commitBatch()) != 0) {
+        status = fault(rc, idxPath_);
       }
     } else {
       mdb_txn_abort(txn);
@@ -347,11 +393,14 @@ int OpenPair::write(WriteBody body) {
       releaseRecordLocks();
       return status;
     }
+    // Shared: a step whose commit failed takes its own data write back, so that it
+    // changes nothing and needs no rebuild.
+    if (shared && step.dataWritten && undoWrite(step)) step.dataWritten = false;
     bool retry = false;
     rc = recover(step, retry);
     releaseRecordLocks();
-    if (rc != 0) return kIoError;
-    if (!retry) return step.dataWritten || status != kOk ? status : kIoError;
+    if (rc != 0) return fault(rc, idxPath_);
+    if (!retry) return step.dataWritten || status != kOk ? status : fault(step.mdbError, idxPath_);
   }
 }
 
@@ -374,7 +423,8 @@ void OpenPair::growMap() {
 }
 
 int OpenPair::rebuildInPlace(bool clean) {
-  if (writeOutHeld() != 0) return EIO;
+  behind_ = true;
+  if (int rc = writeOutHeld(); rc != 0) return rc;
   for (;;) {
     MDB_txn* txn = nullptr;
     int rc = beginTxn(true, txn);
@@ -391,15 +441,18 @@ int OpenPair::rebuildInPlace(bool clean) {
       continue;
     }
     if (rc == 0) rc = mdb_env_sync(env_, 1);
+    behind_ = rc != 0;
     return rc;
   }
 }
 
 int OpenPair::flush() {
-  if (txn_ != nullptr && txnWrite_ && commitBatch() != 0) return kIoError;
+  if (int rc = txn_ != nullptr && txnWrite_ ? commitBatch() : 0; rc != 0)
+    return fault(rc, idxPath_);
   if (!writing_) return kOk;
-  if (writeOutHeld() != 0) return kIoError;
-  if (fdatasync(datFd_) != 0 || mdb_env_sync(env_, 1) != 0) return kIoError;
+  if (int rc = writeOutHeld(); rc != 0) return fault(rc, datPath_);
+  if (fdatasync(datFd_) != 0) return fault(errno, datPath_);
+  if (int rc = mdb_env_sync(env_, 1); rc != 0) return fault(rc, idxPath_);
   return kOk;
 }
 
@@ -412,6 +465,11 @@ void OpenPair::holdWrites(size_t budget) {
 int OpenPair::writeOutHeld() {
   if (held_.empty()) return 0;
   return held_.writeOut(datFd_);
+}
+
+int OpenPair::fault(int rc, const std::string& path) {
+  failure_ = path + ": " + (rc > 0 || rc < -1 ? lmdbText(rc) : "cannot be written");
+  return faultStatus(rc);
 }
 
 // The first write of a session: hold the writer lock and mark the index dirty.
@@ -442,7 +500,14 @@ int OpenPair::beginWriting() {
 void OpenPair::endWriting() {
   if (flush() == kOk && lockRange(datFd_, F_WRLCK, kWriterRange, 1, false)) {
     MDB_txn* txn = nullptr;
-    if (beginTxn(true, txn) == 0) {
+    // An index a failed write (here or in another process) left behind its data keeps
+    // the marker unless it can be rebuilt now.
+    if (!behind_ && beginTxn(false, txn) == 0) {
+      behind_ = slotCount(txn) != dataBytes() / spec_.recordLength;
+      mdb_txn_abort(txn);
+      txn = nullptr;
+    }
+    if ((!behind_ || rebuildInPlace(false) == 0) && beginTxn(true, txn) == 0) {
       // A failed commit has freed the transaction already.
       if (writeDirty(txn, dbs_.meta, false) != 0) {
         mdb_txn_abort(txn);
@@ -493,23 +558,41 @@ int OpenPair::writeRecord(WriteStep& step, uint32_t recno, const char* data, boo
   if (mode_ == OpenMode::kShared) {
     lockRange(datFd_, F_WRLCK, offset, static_cast<off_t>(length), true);
     locked_.push_back(offset);
+    step.undoAppend = append;
+    step.undoBytes.resize(append ? 0 : length);
+    step.undoAt = append || pread(datFd_, step.undoBytes.data(), length, offset) ==
+                                static_cast<ssize_t>(length)
+                      ? offset
+                      : -1;
   }
-  const bool fault = writeFaultHere(datPath_.c_str());
-  if (held_.active() && !fault) {
+  const bool injected = writeFaultHere(datPath_.c_str());
+  if (held_.active() && !injected) {
     held_.write(recno, data);
     step.dataWritten = true;
-    return held_.full() && writeOutHeld() != 0 ? int{kIoError} : int{kOk};
+    if (!held_.full()) return kOk;
+    const int rc = writeOutHeld();
+    return rc == 0 ? int{kOk} : fault(rc, datPath_);
   }
-  if (fault || pwrite(datFd_, data, length, offset) != static_cast<ssize_t>(length)) {
+  ssize_t written = injected ? -1 : pwrite(datFd_, data, length, offset);
+  if (written != static_cast<ssize_t>(length)) {
+    // A short write found the disk full.
+    const int rc = written < 0 ? errno : ENOSPC;
     // A held append never reached the file, which may end before its slot.
     if (append && !held_.active()) {
       if (ftruncate(datFd_, offset) != 0) step.dataWritten = true;
       map_.cut(static_cast<uint64_t>(offset));
     }
-    return kIoError;
+    return fault(rc, datPath_);
   }
   step.dataWritten = true;
   return kOk;
+}
+
+bool OpenPair::undoWrite(const WriteStep& step) {
+  if (step.undoAt < 0) return false;
+  if (step.undoAppend) return ftruncate(datFd_, step.undoAt) == 0;
+  return pwrite(datFd_, step.undoBytes.data(), step.undoBytes.size(), step.undoAt) ==
+         static_cast<ssize_t>(step.undoBytes.size());
 }
 
 void OpenPair::releaseRecordLocks() {

@@ -46,6 +46,11 @@ struct WriteStep {
   int mdbError = 0;          // an LMDB call failed
   bool touched = false;      // the index was changed in this step
   bool dataWritten = false;  // the .DAT was changed
+  // Shared mode: how to take the .DAT write back (a slot's old bytes, or the length the
+  // file had before an append) when the step's commit fails.
+  off_t undoAt = -1;
+  bool undoAppend = false;
+  std::string undoBytes;
 };
 
 class OpenPair {
@@ -99,6 +104,13 @@ class OpenPair {
   // flushed, so record writes are held in memory and written out in record order (the
   // dirty marker keeps a crash in between detectable).
   void holdWrites(size_t budget);
+  // For a copy, after a flush: kDamaged with the damage in error when, no other process
+  // writing, the index is clean (or this process's own) and disagrees with the data on
+  // which slots exist or are free. An index another process's interrupted write left
+  // dirty is no damage: the data is the truth. Reads the whole .DAT.
+  int findDamage(std::string& error);
+  // What the last failed write or commit met, naming the file.
+  const std::string& failure() const { return failure_; }
 
   uint64_t slotCount(MDB_txn* txn) const;
   uint64_t dataBytes() const;
@@ -131,6 +143,9 @@ class OpenPair {
   void growMap();
   int recover(WriteStep& step, bool& retry);
   void releaseRecordLocks();
+  // Notes a failed write of path (rc an errno or LMDB code); its status (kNoSpace...).
+  int fault(int rc, const std::string& path);
+  bool undoWrite(const WriteStep& step);
 
   std::string datPath_, idxPath_;
   std::pair<dev_t, ino_t> id_{};
@@ -156,8 +171,10 @@ class OpenPair {
   void closeCursors();
   uint64_t serial_ = 0;  // transactions begun
   uint64_t moves_ = 0;
-  mutable DataMap map_;        // single-user: the .DAT mapped for reading
-  HeldWrites held_;            // single-user working copy: record writes not yet written
+  mutable DataMap map_;  // single-user: the .DAT mapped for reading
+  HeldWrites held_;      // single-user working copy: record writes not yet written
+  std::string failure_;
+  bool behind_ = false;  // a rebuild failed: the index may lack writes of the data
 };
 
 }  // namespace koral::rt::engine

@@ -19,7 +19,9 @@ struct KeyedFile::Impl {
   bool hasCurrent = false;   // a record is current (update, remove, getPosition)
   bool hasPosition = false;  // getNext and getPrevious have a place to start from
   uint32_t currentRecord = 0;
-  std::string currentData;  // the current record, or the one just removed
+  std::string currentData;       // the current record, or the one just removed
+  std::string error;             // the text behind the last file fault
+  mutable std::string mismatch;  // why the last entry read did not match its record
   // The read that made the record current left the pair's cursor of this key on its
   // entry, and the pair has not moved since (single-user mode).
   int keptKey = -1;
@@ -40,18 +42,34 @@ struct KeyedFile::Impl {
     assert(!hasPosition || (currentRecord > 0 && sized(currentData)));
   }
 
-  // Reads the record an index entry of key names; kRetry when it changed meanwhile.
+  // Reads the record an index entry of key names; kRetry when it changed meanwhile (a
+  // mismatch that stays is damage: see mismatch).
   int readEntry(int key, const MDB_val& entry, std::string& record, uint32_t& recno) const {
     recno = engine::recordNumberOf(entry);
-    if (pair->readRecord(recno, record) != kOk) return kRetry();
-    if (engine::isFreeSlot(record.data(), record.size())) return kRetry();
+    if (pair->readRecord(recno, record) != kOk) {
+      const uint64_t end = uint64_t{recno} * static_cast<uint64_t>(spec().recordLength);
+      return end > pair->dataBytes() ? retry(key, recno, "lies beyond the end of the data file")
+                                     : kRetry();
+    }
+    if (engine::isFreeSlot(record.data(), record.size()))
+      return retry(key, recno, "is all NUL in the data file");
     std::string bytes;
     engine::appendKeyBytes(spec().keys[key], record.data(), bytes);
     if (bytes.size() + 4 != entry.mv_size || std::memcmp(bytes.data(), entry.mv_data, bytes.size()))
-      return kRetry();
+      return retry(key, recno, "holds another key in the data file");
     return kOk;
   }
   static int kRetry() { return engine::kRetry; }
+  // A write's status, its failure kept for lastError().
+  int written(int status) {
+    error = status == kIoError || status == kNoSpace ? pair->failure() : std::string();
+    return status;
+  }
+  int retry(int key, uint32_t recno, const char* what) const {
+    mismatch = pair->datPath() + ": the index lists record " + std::to_string(recno) +
+               " under key " + std::to_string(key) + ", but its slot " + what;
+    return kRetry();
+  }
 
   // Runs a cursor read on key: position(cursor, entry) places the cursor and returns
   // an MDB code; the entry found becomes current.
@@ -59,6 +77,8 @@ struct KeyedFile::Impl {
   int cursorRead(int key, int missing, std::string& record, Position position) {
     if (!validKey(key)) return kInvalidKeyNumber;
     uint32_t recno = 0;
+    mismatch.clear();
+    error.clear();
     int status = pair->read([&](MDB_txn* txn) {
       MDB_cursor* cursor = pair->cursor(txn, pair->dbs().keys[key]);
       if (cursor == nullptr) return int{kIoError};
@@ -69,6 +89,10 @@ struct KeyedFile::Impl {
       if (rc != 0) return int{kIoError};
       return readEntry(key, entry, record, recno);
     });
+    if (status == kIoError && !mismatch.empty()) {
+      status = kDamaged;
+      error = mismatch;
+    }
     if (status == kOk) {
       makeCurrent(recno, record);
       keptKey = pair->mode() == OpenMode::kSingleUser ? key : -1;
@@ -179,6 +203,7 @@ int KeyedFile::insert(const std::string& record) {
     }
     return p.writeRecord(step, recno, record.data(), !reuse);
   });
+  f.written(status);
   if (status == kOk) f.makeCurrent(recno, record);
   f.checkInvariants();
   return status;
@@ -206,6 +231,7 @@ int KeyedFile::update(const std::string& record) {
     }
     return p.writeRecord(step, recno, record.data(), false);
   });
+  f.written(status);
   if (status == kOk) f.makeCurrent(recno, record);
   f.checkInvariants();
   return status;
@@ -231,6 +257,7 @@ int KeyedFile::remove() {
     std::string zeros(old.size(), '\0');
     return p.writeRecord(step, recno, zeros.data(), false);
   });
+  f.written(status);
   if (status == kOk) {
     f.currentData = old;
     f.hasCurrent = false;
@@ -322,6 +349,7 @@ int KeyedFile::getDirect(const std::string& position, std::string& record) {
   const auto* b = reinterpret_cast<const unsigned char*>(position.data());
   const uint32_t recno =
       uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
+  f.error.clear();
   int status = f.pair->read([&](MDB_txn* txn) {
     if (recno == 0 || recno > f.pair->slotCount(txn)) return int{kKeyNotFound};
     if (f.pair->readRecord(recno, record) != kOk) return int{kIoError};
@@ -332,7 +360,9 @@ int KeyedFile::getDirect(const std::string& position, std::string& record) {
   return status;
 }
 
-int KeyedFile::flush() { return impl_->pair->flush(); }
+int KeyedFile::flush() { return impl_->written(impl_->pair->flush()); }
+
+const std::string& KeyedFile::lastError() const { return impl_->error; }
 
 void KeyedFile::holdWrites(size_t budget) { impl_->pair->holdWrites(budget); }
 

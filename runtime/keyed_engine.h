@@ -1,7 +1,9 @@
 // The keyed-file engine: a pair NAME.DAT (raw fixed-length records, record n at
 // byte (n-1) x length, all-NUL slots free) and NAME.IDX (an LMDB environment in one
 // file holding the 256-byte create block and one sorted database per key).
-// The .DAT is the truth: an index that is behind its data is rebuilt from it at open.
+// The .DAT is the truth: an index that an interrupted write left behind its data is
+// rebuilt from it at open; a clean index that disagrees with its data is damage, refused
+// (kDamaged) and left as it is until a person has it rebuilt.
 #pragma once
 
 #include <array>
@@ -27,6 +29,8 @@ enum EngineStatus : int {
   kBadRecordLength = 21,
   kNotAnIndex = 30,
   kBadCreateSpec = 31,
+  kDamaged = 32,  // the index and the data disagree outside any interrupted write
+  kNoSpace = 33,  // a write found no space left (ENOSPC, EDQUOT); nothing was lost
 };
 
 using CreateSpec = std::array<uint8_t, 256>;
@@ -62,6 +66,10 @@ class KeyedFile {
   static int rebuildIndex(const std::string& base, const CreateSpec* spec, std::string& error);
   // Verifies that the index matches the data; 0 when it does, else a message in error.
   static int check(const std::string& base, std::string& error);
+  // True when NAME.IDX is there without NAME.DAT and still marked as being written: what
+  // a create or copy cut off between installing its index and its data leaves (no record
+  // ever lived in that pair).
+  static bool isUnfinishedIndex(const std::string& base);
   // Copies a closed pair from one base to another: .DAT by bytes, .IDX with LMDB's own
   // copy; each target is written under a temporary name and renamed into place.
   static int copyPair(const std::string& from, const std::string& to, std::string& error);
@@ -102,6 +110,9 @@ class KeyedFile {
   // from its data at the next open, as after any interrupted write.
   void holdWrites(size_t budget = kHeldWriteBudget);
   static constexpr size_t kHeldWriteBudget = size_t{4} << 20;
+  // The text behind the last file fault an operation returned (kDamaged: which record
+  // of which file; kNoSpace, kIoError: which file could not be written), or empty.
+  const std::string& lastError() const;
 
  private:
   struct Impl;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -28,13 +29,30 @@ struct PrinterDevice::Impl {
   long writes = 0;
   int faultNumber = 0;
   long faultAt = 0;
+  std::string commandFailure;  // a piped job whose command failed: what went wrong
   std::string* copy = nullptr;
 };
 
 namespace {
 
+// The job options stay in force from program to program of a chain, as a workstation's
+// print capture does, until a program ends them: they travel to the next program in this
+// setting ("copies form banner", banner Y or N).
+constexpr const char* kJobSetting = "KORAL_PRINT_JOB";
+
+PrintJobOptions inheritedOptions() {
+  PrintJobOptions o;
+  const char* s = std::getenv(kJobSetting);
+  int copies = 0, form = 0;
+  char banner = 0;
+  if (s && std::sscanf(s, "%d %d %c", &copies, &form, &banner) == 3 && copies >= 0 &&
+      copies <= 255 && form >= 0 && form <= 255 && (banner == 'Y' || banner == 'N'))
+    o = {true, copies, form, banner == 'Y'};
+  return o;
+}
+
 PrintJobOptions& jobOptions() {
-  static PrintJobOptions options;
+  static PrintJobOptions options = inheritedOptions();
   return options;
 }
 
@@ -157,9 +175,37 @@ ssize_t writeNoSignal(int fd, const char* data, size_t size) {
   return n;
 }
 
+// Waits for the print command of a job and closes the job's end of the pipe; the
+// failure text when the command did not succeed (or stopped reading early).
+std::string finishCommand(PrinterDevice::Impl& d, bool stoppedReading) {
+  if (d.fd >= 0) ::close(d.fd);
+  d.fd = -1;
+  int status = 0;
+  pid_t pid = d.pid;
+  d.pid = -1;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  bool succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (succeeded && !stoppedReading) return "";
+  int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return d.target +
+         (succeeded ? ": the print command stopped reading its input (status "
+                    : ": the print command failed (status ") +
+         std::to_string(code) + ")";
+}
+
 }  // namespace
 
-void setPrintJobOptions(const PrintJobOptions& options) { jobOptions() = options; }
+void setPrintJobOptions(const PrintJobOptions& options) {
+  jobOptions() = options;
+  if (!options.set) {
+    ::unsetenv(kJobSetting);
+    return;
+  }
+  std::string s = std::to_string(options.copies) + " " + std::to_string(options.form) + " " +
+                  (options.banner ? "Y" : "N");
+  ::setenv(kJobSetting, s.c_str(), 1);
+}
 PrintJobOptions printJobOptions() { return jobOptions(); }
 
 PrinterDevice::PrinterDevice(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -213,6 +259,7 @@ const std::string& PrinterDevice::target() const { return impl_->target; }
 
 void PrinterDevice::write(std::string_view text) {
   Impl& d = *impl_;
+  if (!d.commandFailure.empty()) throw RuntimeError{kDeviceFault, d.commandFailure};
   if (d.fd < 0) throw RuntimeError{kDeviceIoError, d.target + ": not open"};
   ++d.writes;
   if (d.faultNumber && d.writes == d.faultAt)
@@ -236,6 +283,11 @@ void PrinterDevice::write(std::string_view text) {
   while (done < bytes.size()) {
     ssize_t n = writeNoSignal(d.fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EPIPE && d.pid > 0) {
+      // The job is over: a fault now, and the same fault for every later print of it.
+      d.commandFailure = finishCommand(d, true);
+      throw RuntimeError{kDeviceFault, d.commandFailure};
+    }
     if (n < 0) raiseErrno(errno, d.target);
     done += static_cast<size_t>(n);
   }
@@ -245,24 +297,15 @@ void PrinterDevice::write(std::string_view text) {
 
 void PrinterDevice::close() {
   Impl& d = *impl_;
-  if (d.fd < 0) return;
+  if (d.fd < 0) return;  // a failed job was reported when it failed
+  if (d.pid > 0) {
+    d.commandFailure = finishCommand(d, false);
+    if (!d.commandFailure.empty()) throw RuntimeError{kDeviceFault, d.commandFailure};
+    return;
+  }
   int closed = ::close(d.fd);
   int error = errno;
   d.fd = -1;
-  if (d.pid > 0) {
-    int status = 0;
-    pid_t pid = d.pid;
-    d.pid = -1;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-      throw RuntimeError{
-          kDeviceFault,
-          d.target + ": the print command failed (status " +
-              std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)) +
-              ")"};
-    return;
-  }
   if (closed != 0) raiseErrno(error, d.target);
 }
 

@@ -11,7 +11,8 @@
 namespace koral::rt {
 
 // Options of the next print job, handed to a piped printer command as the environment
-// variables KORAL_COPIES, KORAL_FORM and KORAL_BANNER (never in the command text).
+// variables KORAL_COPIES, KORAL_FORM and KORAL_BANNER (never in the command text). Set
+// options hold for the programs this one chains to, until one of them sets others.
 struct PrintJobOptions {
   bool set = false;  // false: none of the variables is passed
   int copies = 1;
@@ -35,7 +36,10 @@ class PrinterDevice {
   // While copy is set, every byte sent to the printer (line breaks of WIDTH included) is
   // also appended to *copy; nullptr stops copying.
   void copyTo(std::string* copy);
-  // Ends the print job; a piped command that failed raises error 25.
+  // Ends the print job. A piped job whose command fails is error 25 wherever that is
+  // found: at the print it stopped reading for (and at every later print of the job) or
+  // here, from the command's exit status. A job that failed so is over: closing it
+  // raises nothing more.
   void close();
   bool isOpen() const;
   const std::string& target() const;

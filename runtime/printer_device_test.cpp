@@ -130,6 +130,17 @@ TEST_F(PrinterDeviceTest, PipedJobGoesToCommandWithJobOptions) {
   EXPECT_EQ(read(out), "3/12/Y\nline 1\r\n");
 }
 
+// The options travel to the programs a chain starts next; ending them ends that too.
+TEST_F(PrinterDeviceTest, JobOptionsAreHandedOnToTheNextProgram) {
+  setPrintJobOptions({true, 3, 12, true});
+  ASSERT_NE(std::getenv("KORAL_PRINT_JOB"), nullptr);
+  EXPECT_STREQ(std::getenv("KORAL_PRINT_JOB"), "3 12 Y");
+  setPrintJobOptions({true, 1, 0, false});
+  EXPECT_STREQ(std::getenv("KORAL_PRINT_JOB"), "1 0 N");
+  setPrintJobOptions({});
+  EXPECT_EQ(std::getenv("KORAL_PRINT_JOB"), nullptr);
+}
+
 TEST_F(PrinterDeviceTest, PipedJobWithoutOptionsPassesNone) {
   std::string out = path("piped.txt");
   setenv("KORAL_COPIES", "9", 1);
@@ -158,6 +169,66 @@ TEST_F(PrinterDeviceTest, CommandThatStopsReadingIsDeviceFault) {
   for (int i = 0; i < 64 && error == 0; ++i) error = errorOf([&] { printer->print(block); });
   EXPECT_EQ(error, kDeviceFault);
   EXPECT_EQ(errorOf([&] { printer->close(); }), 0);
+}
+
+// Wherever a print command's failure shows (at the first line, after lines were handed
+// over, or only in its exit status at the end), the job raises error 25 there, then 25
+// for every later print of it, and closing it afterwards raises nothing more.
+TEST_F(PrinterDeviceTest, FailingCommandIsDeviceFaultWhereverItIsFound) {
+  struct Case {
+    const char* label;
+    const char* command;
+    int lines;           // lines of 1000 characters printed (200: more than a pipe holds)
+    bool failsAtALine;   // known in advance; otherwise whichever comes
+    bool failsAtTheEnd;  // known in advance
+    const char* detail;  // in the message of the first failure
+  };
+  const Case cases[] = {
+      {"exits 3 at once", "|exit 3", 200, true, false, "failed (status 3)"},
+      {"exits 3 after the first line", "|head -n 1 >/dev/null; exit 3", 200, true, false,
+       "failed (status 3)"},
+      {"exits 3 after reading everything", "|cat >/dev/null; exit 3", 200, false, true,
+       "failed (status 3)"},
+      {"stops reading and exits 0", "|exit 0", 200, true, false, "stopped reading"},
+      {"exits 3 at once, one short line", "|exit 3", 1, false, false, "failed (status 3)"},
+  };
+  const std::string text(1000, 'x');
+  for (const Case& c : cases) {
+    setenv("KORAL_PRINTER", c.command, 1);
+    auto printer = PrinterDevice::openPrinter(dataPath());
+    int atLine = 0;
+    std::string detail;
+    for (int i = 1; i <= c.lines; ++i) {
+      try {
+        printer->printLine(text);
+      } catch (const RuntimeError& e) {
+        EXPECT_EQ(e.number, kDeviceFault) << c.label << " line " << i;
+        if (atLine == 0) {
+          atLine = i;
+          detail = e.detail;
+        }
+      }
+    }
+    int atEnd = 0;
+    try {
+      printer->close();
+    } catch (const RuntimeError& e) {
+      atEnd = e.number;
+      detail = e.detail;
+    }
+    EXPECT_NE(atLine > 0, atEnd > 0) << c.label << ": one failure, found once";
+    if (atLine > 0) {
+      EXPECT_EQ(errorOf([&] { printer->printLine(text); }), kDeviceFault) << c.label;
+    }
+    if (atEnd > 0) {
+      EXPECT_EQ(atEnd, kDeviceFault) << c.label;
+    }
+    EXPECT_TRUE(!c.failsAtALine || atLine > 0) << c.label;
+    EXPECT_TRUE(!c.failsAtTheEnd || atEnd > 0) << c.label;
+    EXPECT_NE(detail.find(c.detail), std::string::npos) << c.label << ": " << detail;
+    EXPECT_FALSE(printer->isOpen()) << c.label;
+    EXPECT_EQ(errorOf([&] { printer->close(); }), 0) << c.label;
+  }
 }
 
 TEST_F(PrinterDeviceTest, EmptyCommandIsDeviceFault) {

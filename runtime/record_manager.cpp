@@ -8,6 +8,7 @@
 
 #include "runtime/channels.h"
 #include "runtime/keyed_engine.h"
+#include "runtime/runtime_error.h"
 
 namespace koral::rt {
 
@@ -33,7 +34,8 @@ State& state() {
 
 OpenFile* lookup(int handle) {
   auto& f = state().files;
-  if (handle <= 0 || static_cast<size_t>(handle) >= f.size() || !f[static_cast<size_t>(handle)].file)
+  if (handle <= 0 || static_cast<size_t>(handle) >= f.size() ||
+      !f[static_cast<size_t>(handle)].file)
     return nullptr;
   return &f[static_cast<size_t>(handle)];
 }
@@ -51,7 +53,7 @@ std::string basePath(const std::string& name) { return state().dataPath + name; 
 // Statuses that mean the file itself cannot be used: reported as file errors.
 bool isFileFault(int status) {
   return status == kIoError || status == kBadRecordLength || status == kNotAnIndex ||
-         status == kBadCreateSpec;
+         status == kBadCreateSpec || status == kDamaged || status == kNoSpace;
 }
 
 // A close whose writes cannot be made durable is a file error (held writes of a working
@@ -61,16 +63,17 @@ void closeHandle(FileBlock& b) {
   int status = kOk;
   if (of) {
     status = of->file->flush();
+    if (status != kOk) {
+      b.detail = of->file->lastError();
+      if (b.detail.empty()) b.detail = basePath(of->name) + ": cannot write the file";
+    }
     releaseChannel(of->channel);
     of->file.reset();
   }
   b.fileHandle = 0;
   b.fileChannel = 0;
   b.fileStatus = status;
-  if (status != kOk) {
-    b.detail = basePath(of->name) + ": cannot write the file";
-    b.fileError = kFileErrorBase + status;
-  }
+  if (status != kOk) b.fileError = fileErrorNumber(status);
 }
 
 void openFile(FileBlock& b) {
@@ -83,7 +86,7 @@ void openFile(FileBlock& b) {
   if (!file) {
     b.fileStatus = status == 0 ? kFileNotFound : status;
     b.detail = error;
-    if (isFileFault(b.fileStatus)) b.fileError = kFileErrorBase + b.fileStatus;
+    if (isFileFault(b.fileStatus)) b.fileError = fileErrorNumber(b.fileStatus);
     return;
   }
   if (b.holdWrites) file->holdWrites();
@@ -114,13 +117,15 @@ void createFile(FileBlock& b) {
   if (status != 0) {
     b.fileStatus = status;
     b.detail = error;
-    b.fileError = kFileErrorBase + status;
+    b.fileError = fileErrorNumber(status);
     return;
   }
   openFile(b);
 }
 
 }  // namespace
+
+int fileErrorNumber(int status) { return status == kNoSpace ? kDiskFull : kFileErrorBase + status; }
 
 void setDataPath(const std::string& dataPath) { state().dataPath = dataPath; }
 const std::string& dataPath() { return state().dataPath; }
@@ -156,22 +161,53 @@ void recordManager(FileBlock& b, std::string& record) {
   std::string got;
   bool read = true;
   switch (b.fileOp) {
-    case opInsert: s = f.insert(record); read = false; break;
-    case opUpdate: s = f.update(record); read = false; break;
-    case opDelete: s = f.remove(); read = false; break;
-    case opGetEqual: s = f.getEqual(k, record, got); break;
-    case opGetNext: s = f.getNext(k, got); break;
-    case opGetPrevious: s = f.getPrevious(k, got); break;
-    case opGetGreaterOrEqual: s = f.getGreaterOrEqual(k, record, got); break;
-    case opGetFirst: s = f.getFirst(k, got); break;
-    case opGetLast: s = f.getLast(k, got); break;
-    case opGetPosition: s = f.getPosition(b.keyBuffer); read = false; break;
-    case opGetDirect: s = f.getDirect(b.keyBuffer, got); break;
-    default: read = false; break;
+    case opInsert:
+      s = f.insert(record);
+      read = false;
+      break;
+    case opUpdate:
+      s = f.update(record);
+      read = false;
+      break;
+    case opDelete:
+      s = f.remove();
+      read = false;
+      break;
+    case opGetEqual:
+      s = f.getEqual(k, record, got);
+      break;
+    case opGetNext:
+      s = f.getNext(k, got);
+      break;
+    case opGetPrevious:
+      s = f.getPrevious(k, got);
+      break;
+    case opGetGreaterOrEqual:
+      s = f.getGreaterOrEqual(k, record, got);
+      break;
+    case opGetFirst:
+      s = f.getFirst(k, got);
+      break;
+    case opGetLast:
+      s = f.getLast(k, got);
+      break;
+    case opGetPosition:
+      s = f.getPosition(b.keyBuffer);
+      read = false;
+      break;
+    case opGetDirect:
+      s = f.getDirect(b.keyBuffer, got);
+      break;
+    default:
+      read = false;
+      break;
   }
   if (read && s == kOk) record = got;
   b.fileStatus = s;
-  if (isFileFault(s)) b.fileError = kFileErrorBase + s;
+  if (isFileFault(s)) {
+    b.fileError = fileErrorNumber(s);
+    b.detail = f.lastError();
+  }
 }
 
 void closeAllFiles() {

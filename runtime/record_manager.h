@@ -27,8 +27,13 @@ enum FileOp : int {
 };
 
 // Errors the record manager reports through fileError (beyond statuses): a file it
-// cannot read or write. The number is kFileErrorBase plus the engine status.
+// cannot read or write. The number is kFileErrorBase plus the engine status, except
+// that a full disk is the run time's disk-full error (61).
 inline constexpr int kFileErrorBase = 1000;
+
+// The error number the record manager raises for an engine status that makes a file
+// unusable (a full disk: 61).
+int fileErrorNumber(int status);
 
 struct FileBlock {
   int fileOp = 0;

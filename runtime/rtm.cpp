@@ -7,6 +7,8 @@
 #include <map>
 #include <vector>
 
+#include "runtime/keyed_engine.h"
+#include "runtime/record_manager.h"
 #include "runtime/text_wrap.h"
 
 namespace koral::rt {
@@ -45,7 +47,12 @@ std::vector<std::string> errorLines(int errorNumber, int fileStatus, const std::
   for (auto& line : wrapWords(errorMeaning(errorNumber), kBoxInner)) lines.push_back(line);
   lines.push_back("");
   if (!fileName.empty()) {
-    lines.push_back("File:       " + shortened(fileName, kBoxInner - 12));
+    // The name and what is wrong with the file: its first row and its last two.
+    std::vector<std::string> file = wrapWords(fileName, kBoxInner - 12);
+    if (file.size() > 3) file = {file.front(), "... " + file[file.size() - 2], file.back()};
+    for (size_t i = 0; i < file.size(); ++i)
+      lines.push_back((i == 0 ? "File:       " : "            ") +
+                      shortened(file[i], kBoxInner - 12));
     lines.push_back("Operation:  " + fileOperationName(fileOp));
   }
   lines.push_back("Status:     " + std::to_string(fileStatus));
@@ -164,6 +171,9 @@ std::string errorMeaning(int errorNumber) {
       {246, "No file channel is free: too many files are open."},
       {249, "A file could not be locked; another workstation may be using it."},
       {252, "That operation is not possible on a relative file."},
+      {kFileErrorBase + kDamaged,
+       "A data file and its index do not match. Both were left as they are; have them "
+       "checked before anything is rebuilt."},
   };
   auto found = meanings.find(errorNumber);
   if (found != meanings.end()) return found->second;

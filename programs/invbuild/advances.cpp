@@ -58,7 +58,7 @@ AdvanceGate JobAdvances::gateJob(Build& b) {
     if (!unbilledSeen) {
       unbilledSeen = true;
       std::string date = m.get(av::entryYear) + m.get(av::entryMonth) + m.get(av::entryDay);
-      due = date <= b.run.billThroughDate;
+      due = !afterBillThrough(b.run, date);
     }
   }
   m.keyBuffer = first;
@@ -103,7 +103,7 @@ void JobAdvances::billEntry(Build& b) {
 bool JobAdvances::billAdvance(Build& b) {
   KeyedFileRoutine& m = b.files->master;
   std::string date = m.get(av::entryYear) + m.get(av::entryMonth) + m.get(av::entryDay);
-  if (b.job.state == "S" || date > b.run.billThroughDate) return false;
+  if (b.job.state == "S" || afterBillThrough(b.run, date)) return false;
   double amount = m.num(av::amount), applied = m.num(av::appliedAmount);
   bool billed = m.get(av::advanceBilled) == "Y";
   t_.amounts += amount;

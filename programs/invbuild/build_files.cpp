@@ -12,8 +12,8 @@ namespace koral::invbuild {
 static void copyPayablesReference(Build& b) {
   if (!guardOpen(Guard::kAp)) return;
   std::string error;
-  if (rt::KeyedFile::copyPair(b.p.path("APXREF"), b.p.path("APXREFN"), error) != 0)
-    raiseError(53, "APXREF cannot be copied: " + error);
+  if (int status = rt::KeyedFile::copyPair(b.p.path("APXREF"), b.p.path("APXREFN"), error))
+    raisePairError("APXREF", status, 53, "APXREF cannot be copied: " + error);
 }
 
 void openFiles(Build& b) {
@@ -74,7 +74,7 @@ void readStartValues(Build& b) {
   c.purchaseCloseOutCode = g(purchaseCloseOutCode);
   c.writeOffCode = g(writeOffCode);
   c.entryCounter = static_cast<int>(val(g(entryCounter)));
-  applyControlPeriod(b.run, periodNumber(g(periodYear), g(periodMonth)));
+  applyControlPeriod(b.run, fullPeriodNumber(g(periodYear), g(periodMonth)));
 }
 
 void closeFiles(Build& b) {

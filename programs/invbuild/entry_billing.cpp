@@ -85,6 +85,9 @@ void closeEntry(Entry& e, const std::string& reason) {
   Build& b = e.b;
   e.m.set(pm::billingStatus, "D");
   e.m.set(*e.f.incomeAccount, b.category.incomeAccount);
+  // A closed estimate is taken into the work list by the next run like a billed one: its
+  // description is blanked as billing blanks it, so that its applied amounts read 0.
+  if (!e.actual) e.m.set(*e.f.description, "");
   if (e.type == '1') {
     profitOfTime(e, "");
     b.cat.balanceHours += e.hours;
@@ -151,7 +154,7 @@ void takeDiscount(Entry& e) {
   double discount = paymentDiscount(percent, e.amount);
   e.b.jobTotals.discountPercent = m.get(pm::purchase::discountPercent);
   InvoiceNumbering& n = e.b.numbering;
-  if (date > n.discountDate) return;
+  if (withCentury(date) > withCentury(n.discountDate)) return;
   if (date == n.discountDate) {
     e.b.jobTotals.discountTotal += discount;
   } else {
@@ -216,7 +219,7 @@ void markTaken(Entry& e) {
   if (b.run.billingPeriod > b.run.controlPeriod) {
     bool early = true;
     if (e.type == '1')
-      early = periodNumber(e.m.get(*e.f.year), e.m.get(*e.f.month)) <= b.run.controlPeriod;
+      early = fullPeriodNumber(e.m.get(*e.f.year), e.m.get(*e.f.month)) <= b.run.controlPeriod;
     e.m.set(pm::earlyPeriodFlag, early ? "Y" : "");
   }
   if (e.type == '3') {
@@ -227,9 +230,10 @@ void markTaken(Entry& e) {
 
 bool outsideRun(const Entry& e) {
   const RunValues& r = e.b.run;
-  if (e.date() > r.billThroughDate) return true;
-  int period = e.type == '1' ? periodNumber(e.m.get(*e.f.year), e.m.get(*e.f.month))
-                             : periodNumber(e.m.get(*e.f.periodYear), e.m.get(*e.f.periodMonth));
+  if (afterBillThrough(r, e.date())) return true;
+  int period = e.type == '1'
+                   ? fullPeriodNumber(e.m.get(*e.f.year), e.m.get(*e.f.month))
+                   : fullPeriodNumber(e.m.get(*e.f.periodYear), e.m.get(*e.f.periodMonth));
   return period > r.billingPeriod;
 }
 
@@ -301,12 +305,12 @@ bool entryRule(Build& b) {
 bool retainerRule(Build& b) {
   namespace r = pm::retainer;
   KeyedFileRoutine& m = b.files->master;
+  // The retainer's periods hold four-digit years; the bill-through date is widened.
   const std::string day = b.run.billThroughDate.substr(4, 2);
   auto bound = [&](const rec::Field& year, const rec::Field& month) {
-    std::string y = m.get(year);
-    return y.substr(y.size() - 2) + m.get(month) + day;
+    return fullYear(m.get(year)) + m.get(month) + day;
   };
-  const std::string& through = b.run.billThroughDate;
+  const std::string through = withCentury(b.run.billThroughDate);
   if (through < bound(r::fromYear, r::fromMonth) || through > bound(r::toYear, r::toMonth))
     return false;
   if (b.job.state == "S" || m.get(r::billedFlag) == "Y") return false;

@@ -330,6 +330,40 @@ TEST_F(EstimateRun, CostEstimatesBilledTogetherMergeByReference) {
   EXPECT_EQ(countOf(m, "Q          D 250110"), 2) << m;
 }
 
+// A cost estimate of 200.00 closed ("C") is marked "D" like a billed one, so the next run
+// takes it into the work list: its description is blanked as billing blanks it, and the
+// 100.00 applied to it in that run reads from blank applied bytes. With "150 prints" left
+// there, 150.00 would read as applied already and nothing would fit.
+TEST_F(EstimateRun, ClosedEstimateIsBlankedSoAmountsCanBeAppliedToIt) {
+  s->load("JOB",
+          "jobClientNo,jobNo,jobDescription,jobBillingState,costDetailCode,closeOutFlag\n"
+          "0001,0010,Brochure,B,B,B\n");
+  std::string estimate =
+      entry("200", '2', "00001", true, "C", "250105",
+            {{55, "150 prints estimate"}, {105, right("200.00", 9)}, {114, "201"}, {117, "2501"}});
+  master({estimate});
+  RunResult r = run("x");
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::string closed =
+      with(estimate, {{28, "D"}, {55, std::string(50, ' ')}, {121, "4100000"}, {169, "2501C"}});
+  std::string m = s->dump("PBMASTN");
+  EXPECT_NE(m.find(closed), std::string::npos) << m;
+
+  for (const char* ext : {".DAT", ".IDX"})
+    Scenario::write(s->file(std::string("PBMASTER") + ext),
+                    Scenario::read(s->file(std::string("PBMASTN") + ext)));
+  std::string actual =
+      entry("200", '2', "00002", false, "A", "250110",
+            {{55, "Prints"}, {105, right("100.00", 9)}, {114, "201"}, {117, "2501"}});
+  master({actual});
+  r = run("x");
+  ASSERT_EQ(r.status, 0) << r.out;
+  m = s->dump("PBMASTN");
+  EXPECT_NE(m.find(with(actual, {{28, "D"}, {121, "4100000"}, {169, "2501A"}})), std::string::npos)
+      << m;
+  EXPECT_NE(m.find(with(closed, {{55, right("100.00", 9)}})), std::string::npos) << m;
+}
+
 // Formats: only the check value is damaged (message, a key waited for; "$" names are
 // quiet); a name with "../" is never opened even though the file it names is damaged.
 TEST_F(EstimateRun, DamagedRefusedAndQuietFormats) {

@@ -95,7 +95,8 @@ struct CategoryTotals {
 struct JobTotals {
   double charges = 0, hours = 0, timeCharges = 0, timeHours = 0, secondAmounts = 0;
   double toDateAmount = 0, toDateHours = 0, timeToDateAmount = 0, timeToDateHours = 0;
-  double discountTotal = 0, lastTax = 0;
+  double discountTotal = 0;
+  double taxTotal = 0;  // the tax of every jurisdiction computed for the job
   std::string discountPercent;
   std::array<double, kJurisdictions> taxBase{}, taxToDate{};
   bool hasLines = false;

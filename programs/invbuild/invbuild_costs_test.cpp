@@ -179,8 +179,8 @@ TEST_F(CostRun, CostAndPurchaseEntriesEndToEnd) {
             profit("201", "200.00") + profit("201", "50.00") + profit("301", "100.00") +
                 profit("302", "30.00"));
   EXPECT_EQ(s->dump("APXREFN"), "P" + right("200.00", 11) + "000101000011525V-100     0077" +
-                                   std::string(19, ' ') + "\n" + "P" + right("100.00", 11) +
-                                   "000101000011525P-7       0088" + std::string(19, ' ') + "\n");
+                                    std::string(19, ' ') + "\n" + "P" + right("100.00", 11) +
+                                    "000101000011525P-7       0088" + std::string(19, ' ') + "\n");
   std::string archive = s->dump("ARCHNEW");
   ASSERT_GE(archive.size(), 150u) << archive;
   EXPECT_EQ(archive.substr(0, 31), "C0001010002501250115" + right("330.00", 11)) << archive;
@@ -189,6 +189,64 @@ TEST_F(CostRun, CostAndPurchaseEntriesEndToEnd) {
   EXPECT_EQ(s->dump("PBBILL"), "00010010C\n");
   EXPECT_EQ(s->dump("KOPARM"), "         01001\n");
   EXPECT_EQ(s->dump("PBCONTRL").substr(231, 5), "00009");
+}
+
+// The discount percentage of a purchase entry as typed ("2.50 ", left-justified) reaches
+// the archive charge right-justified, on a single invoice and on a combined one, where
+// the second job's percentage is stored over the first's: bytes 97-101 read " 2.50".
+TEST_F(CostRun, ArchiveDiscountPercentIsRightJustified) {
+  auto purchase = [](const std::string& job, const std::string& entry, const std::string& percent) {
+    std::string r = purchaseEntry("B");
+    r.replace(4, 4, job);
+    r.replace(12, 5, entry);
+    r.replace(130, 5, percent);
+    return r;
+  };
+  struct Case {
+    const char* label;
+    bool combined;
+    std::string discount;  // bytes 97-112: percentage and amount
+  } cases[] = {{"single invoice", false, " 2.50" + right("2.50", 11)},
+               {"combined invoice", true, " 2.50" + right("4.00", 11)}};
+  for (const Case& c : cases) {
+    SetUp();
+    std::string master = purchase("0010", "00001", "2.50 ") + "\n";
+    if (c.combined) {
+      s->load("CLIENT", "clientNo,noChargeFlag,combinedInvoiceFlag\n0001,Y,Y\n");
+      s->load("JOB",
+              "jobClientNo,jobNo,jobDescription,jobBillingState,purchaseDetailCode\n"
+              "0001,0010,Brochure,B,B\n0001,0020,Leaflet,B,B\n");
+      master =
+          purchase("0010", "00001", "1.5  ") + "\n" + purchase("0020", "00002", "2.50 ") + "\n";
+    }
+    loadMaster(*s, master);
+    RunResult r = run("1011525013125", "{ENTER}");
+    ASSERT_EQ(r.status, 0) << c.label << r.out;
+    std::string archive = s->dump("ARCHNEW");
+    ASSERT_EQ(archive.size(), 151u) << c.label << archive;
+    EXPECT_EQ(archive.substr(97, 16), c.discount) << c.label;
+    EXPECT_EQ(archive.substr(118, 6), "250124") << c.label;
+  }
+}
+
+// Invoice date 12-25-99: the default discount date is 01-04-00, so an entry's discount
+// until 12-31-99 is the earlier one and is offered (2% of 100.00), not passed over.
+TEST_F(CostRun, DiscountDateComparedAcrossTheCentury) {
+  s->load("PBCONTRL",
+          "periodMonth,periodYear,receivableAccount,thirdCategoryLow,thirdCategoryHigh,"
+          "discountTermsText,entryCounter\n12,1999,1200000,300,399,2% 10 days,00007\n");
+  std::string entry = purchaseEntry("B");
+  entry.replace(30, 6, "991220");
+  entry.replace(117, 4, "9912");
+  entry.replace(154, 6, "991231");
+  loadMaster(*s, entry + "\n");
+  RunResult r = run("1122599122599", "{ENTER}");
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::string archive = s->dump("ARCHNEW");
+  ASSERT_EQ(archive.size(), 151u) << archive;
+  EXPECT_EQ(archive.substr(97, 27), " 2.00" + right("2.00", 11) + "    Y991231") << archive;
+  std::string detail = s->dump("PBINVDET");
+  EXPECT_NE(detail.find("DISCOUNT2% 10 days"), std::string::npos) << detail;
 }
 
 }  // namespace

@@ -194,6 +194,35 @@ TEST_F(InvBuildRun, RetainerBilledOnceThenThePreviousInvoiceBlock) {
   EXPECT_EQ(s->dump("KOPARM"), "         01002\n");
 }
 
+// Billing at the turn of the century: control period 12-1999, bill-through 01-05-00. The
+// entry of 12-20-99 is billed (its period is not later than the control period: early
+// flag "Y"), that of 01-03-00 too (flag blank), that of 01-10-00 is left; the retainer of
+// 06-1999 to 12-2030 is billed; every posting goes to the billing period 01-00.
+TEST_F(InvBuildRun, BillsAcrossTheCentury) {
+  s->load("PBCONTRL",
+          "periodMonth,periodYear,receivableAccount,timeCategoryLow,timeCategoryHigh,"
+          "entryCounter\n12,1999,1200000,100,199,00007\n");
+  s->load("JOB", "jobClientNo,jobNo,jobBillingState,timeDetailCode\n0001,0010,B,H\n");
+  std::string december = entryOf("00010010", "100", "00001", "B", "100.00", "991220");
+  std::string january = entryOf("00010010", "100", "00002", "B", "50.00", "000103");
+  std::string later = entryOf("00010010", "100", "00003", "B", "30.00", "000110");
+  std::string retainer = record(185, {{0, "00010010100400004"},
+                                      {36, "Monthly retainer"},
+                                      {86, right("500.00", 9)},
+                                      {95, "199906203012"}});
+  master(december + "\n" + january + "\n" + later + "\n" + retainer + "\n");
+  RunResult r = run("1010500010500", "{ENTER}");
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::string m = s->dump("PBMASTN");
+  EXPECT_TRUE(holds(m, taken(december, {{28, "D"}, {119, "4000000"}, {163, "Y010000001B"}}))) << m;
+  EXPECT_TRUE(holds(m, taken(january, {{28, "D"}, {119, "4000000"}, {163, " 010000001B"}}))) << m;
+  EXPECT_TRUE(holds(m, later)) << m;
+  EXPECT_TRUE(holds(m, taken(retainer, {{107, "Y4000000"}, {163, "Y01000"}}))) << m;
+  std::string journal = s->dump("PBGLJRLN");
+  EXPECT_NE(journal.find("12000000001"), std::string::npos) << journal;
+  EXPECT_EQ(journal.find("9912"), std::string::npos) << journal;
+}
+
 // A 5% and B 10% on B's list of A: A 5.00 of 100.00; B 10% of 100.00 + 5.00 = 10.50.
 TEST_F(InvBuildRun, SecondJurisdictionTaxesTheFirstsTax) {
   s->load("CLIENT", "clientNo,noChargeFlag,combinedInvoiceFlag,clientTaxFlags\n0001,Y,N,YY\n");
@@ -233,9 +262,9 @@ TEST_F(InvBuildRun, SecondJurisdictionTaxesTheFirstsTax) {
   };
   EXPECT_TRUE(holds(detail, taxLine("997", "State tax", "5.00"))) << detail;
   EXPECT_TRUE(holds(detail, taxLine("996", "City tax", "10.50"))) << detail;
-  // The job total leaves out the last jurisdiction's tax: 115.50 - 10.50.
+  // The job total shows the charges before tax: 115.50 - 5.00 - 10.50.
   EXPECT_TRUE(holds(detail, record(141, {{0, "00010010"},
-                                         {69, right("1.00", 7) + right("105.00", 11) +
+                                         {69, right("1.00", 7) + right("100.00", 11) +
                                                   right("1.00", 7) + right("115.50", 11) + "0N"},
                                          {118, "J"},
                                          {125, "J01000N"},

@@ -64,7 +64,7 @@ void writeJobTotal(Build& b, double applied, double summaryAmount) {
   if (t.charges == 0 && t.toDateAmount == 0) return;
   Line line = jobLevelLine("J", "J");
   line.category = "   ";
-  line.amount = b.job.summaryInvoice ? summaryAmount : t.charges - applied - t.lastTax;
+  line.amount = b.job.summaryInvoice ? summaryAmount : t.charges - applied - t.taxTotal;
   line.hours = t.timeHours;
   line.toDateAmount = t.toDateAmount + t.charges;
   line.toDateHours = t.toDateHours + t.hours;

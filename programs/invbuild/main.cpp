@@ -3,5 +3,8 @@
 #include "programs/invbuild/invbuild.h"
 
 int main() {
-  return koral::runProgram({"INVBUILD", koral::invbuild::run, koral::invbuild::abortToMenu});
+  return koral::runProgram({.name = "INVBUILD",
+                            .run = koral::invbuild::run,
+                            .abortToMenu = koral::invbuild::abortToMenu,
+                            .writes = koral::alwaysWrites});
 }

@@ -20,6 +20,13 @@ std::string twoDigits(int n) {
   return s.substr(s.size() - 2);
 }
 
+// An entry's field as entered, without the blanks around it (to be right-justified).
+std::string withoutBlanks(const std::string& text) {
+  size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
 void addToSummary(Build& b, const std::string& account, bool debit, double amount) {
   KeyedFileRoutine& f = b.files->glSummary;
   f.blank();
@@ -144,12 +151,17 @@ void writeArchiveCharge(Build& b, double amount) {
     f.set(ar::changedMinute, twoDigits(now.minute));
     f.set(ar::stampSeconds, twoDigits(now.second));
   };
+  // The percentage as the entry holds it, right-justified in its field.
+  auto setPercent = [&]() {
+    if (!isBlank(t.discountPercent))
+      f.setRight(ar::discountPercent, withoutBlanks(t.discountPercent));
+  };
   auto setDiscount = [&]() {
     f.set(ar::discountYear, discountDate.substr(0, 2));
     f.set(ar::discountMonth, discountDate.substr(2, 2));
     f.set(ar::discountDay, discountDate.substr(4, 2));
     f.setRight(ar::discountAmount, amountText(t.discountTotal));
-    if (!isBlank(t.discountPercent)) f.setRight(ar::discountPercent, t.discountPercent);
+    setPercent();
   };
   if (f.op(opGetEqual) == 0) {
     std::string stored = f.get(ar::invoiceYear) + f.get(ar::invoiceMonth) + f.get(ar::invoiceDay);
@@ -158,11 +170,11 @@ void writeArchiveCharge(Build& b, double amount) {
     if (t.discountTotal != 0) {
       std::string storedDiscount =
           f.get(ar::discountYear) + f.get(ar::discountMonth) + f.get(ar::discountDay);
-      if (isBlank(storedDiscount) || storedDiscount > discountDate) {
+      if (isBlank(storedDiscount) || withCentury(storedDiscount) > withCentury(discountDate)) {
         setDiscount();
       } else if (storedDiscount == discountDate) {
         f.setRight(ar::discountAmount, amountText(f.num(ar::discountAmount) + t.discountTotal));
-        if (!isBlank(t.discountPercent)) f.setRight(ar::discountPercent, t.discountPercent);
+        setPercent();
       }
     }
     stampChanged();

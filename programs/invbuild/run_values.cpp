@@ -41,7 +41,7 @@ RunValues readRunValues(const std::string& runOptions, const std::string& runSta
     v.profitMonth = through.substr(0, 2);
     v.profitYear = through.substr(4, 2);
   }
-  v.billingPeriod = periodNumber(through.substr(4, 2), through.substr(0, 2));
+  v.billingPeriod = fullPeriodNumber(through.substr(4, 2), through.substr(0, 2));
   v.billingYear = periodYearText(v.billingPeriod);
   v.billingMonth = periodMonthText(v.billingPeriod);
   v.defaultDiscountDate = addDays(v.invoiceDate, 10, 1);
@@ -55,6 +55,10 @@ void applyControlPeriod(RunValues& v, int controlPeriod) {
     v.billingYear = periodYearText(controlPeriod);
     v.billingMonth = periodMonthText(controlPeriod);
   }
+}
+
+bool afterBillThrough(const RunValues& v, const std::string& yymmdd) {
+  return withCentury(yymmdd) > withCentury(v.billThroughDate);
 }
 
 }  // namespace koral::invbuild

@@ -14,7 +14,7 @@ struct RunValues {
   std::string invoiceDate;       // yymmdd
   std::string billThroughDate;   // yymmdd
   std::string profitYear, profitMonth;
-  int controlPeriod = 0;
+  int controlPeriod = 0;  // full year times 12 plus month, as billingPeriod
   int billingPeriod = 0;
   std::string billingYear, billingMonth;  // two digits each
   std::string defaultDiscountDate;        // yymmdd
@@ -27,6 +27,9 @@ RunValues readRunValues(const std::string& runOptions, const std::string& runSta
 
 // Raises the billing period to the control period when that is later.
 void applyControlPeriod(RunValues& v, int controlPeriod);
+
+// Whether a date yymmdd lies after the bill-through date, compared across the century.
+bool afterBillThrough(const RunValues& v, const std::string& yymmdd);
 
 // Two digits of a period number's year and month.
 std::string periodYearText(int period);

@@ -63,7 +63,7 @@ void computeTax(Build& b) {
   for (int n = 0; n < kJurisdictions; ++n) {
     size_t i = static_cast<size_t>(n);
     double tax = taxes[i];
-    if (t.taxBase[i] != 0) t.lastTax = tax;
+    t.taxTotal += tax;
     if (tax != 0) {
       SummaryValues v;
       v.invoice = true;

@@ -1,7 +1,8 @@
 // The billing exception report: one line per billing-list record with the client's
 // name, the job's title and the reason no invoice came of it. Every print statement is
 // repeated after a printer time-out, fault or paper-out when the operator presses
-// Enter; Esc abandons the run.
+// Enter; Esc abandons the run. A print command that failed (at a line or at the end of
+// the job) has ended the job: Enter prints the report again from its start.
 #include <string_view>
 
 #include "common/keyedfile.h"
@@ -50,12 +51,16 @@ bool isPrinterTrouble(int number) {
   return number == rt::kDeviceTimeout || number == rt::kDeviceFault || number == rt::kOutOfPaper;
 }
 
+// The print job ended with a failed print command and the operator asked to go on.
+struct PrintAgain {};
+
 struct ExceptionReport {
   Program& p;
   Report r;
   bool noJobsLine = false;
 
   // One print statement; after printer trouble, Enter repeats it and Esc leaves the run.
+  // A print command that failed has ended its job: Enter prints the report again.
   void put(std::string_view text, bool lineEnd = true) {
     for (;;) {
       try {
@@ -65,16 +70,22 @@ struct ExceptionReport {
           r.output->print(text);
         return;
       } catch (const rt::RuntimeError& e) {
-        if (!isPrinterTrouble(e.number)) raiseError(e.number, e.detail);
-        showStatusMessage(p.cb.printerErrorText);
-        flushKeys();
-        if (waitEnterOrEsc() == "\x1b") {
-          ++p.abortCount;
-          abortToMenu(p);
-        }
-        showStatusMessage(kPrintingMessage);
+        afterPrinterTrouble(e);
       }
     }
+  }
+
+  // The printer message, then Esc to the menu; Enter goes on.
+  void afterPrinterTrouble(const rt::RuntimeError& e) {
+    if (!isPrinterTrouble(e.number)) raiseError(e.number, e.detail);
+    showStatusMessage(p.cb.printerErrorText);
+    flushKeys();
+    if (waitEnterOrEsc() == "\x1b") {
+      ++p.abortCount;
+      abortToMenu(p);
+    }
+    showStatusMessage(kPrintingMessage);
+    if (!r.output->isOpen()) throw PrintAgain{};
   }
 
   void startPage() {
@@ -115,21 +126,22 @@ struct ExceptionReport {
     endPage();
     put(r.printerNormal, false);
     put(r.printerFormFeed);
-    r.output->close();
+    try {
+      r.output->close();
+    } catch (const rt::RuntimeError& e) {
+      afterPrinterTrouble(e);
+    }
+    releaseOutput();
+  }
+
+  void releaseOutput() {
     if (r.reportChannel > 0) rt::releaseChannel(r.reportChannel);
     r.reportChannel = 0;
   }
 };
 
-void printLines(ExceptionReport& x) {
-  KeyedFileRoutine bill{"PBBILL", rec::pbbill::layout};
-  KeyedFileRoutine client{"CLIENT", rec::client::layout, Guard::kNone, "*** Not in file ***",
-                          &rec::client::clientName};
-  KeyedFileRoutine job{"JOB", rec::job::layout, Guard::kNone, "*** Not in Job file ***",
-                       &rec::job::jobTitle};
-  bill.op(opOpen);
-  client.op(opOpen);
-  job.op(opOpen);
+void printBody(ExceptionReport& x, KeyedFileRoutine& bill, KeyedFileRoutine& client,
+               KeyedFileRoutine& job) {
   x.startPage();
   bill.blank();
   int status = bill.op(opGetGreaterOrEqual);
@@ -151,24 +163,50 @@ void printLines(ExceptionReport& x) {
   }
   x.noJobsLine = x.p.cb.runStatus == "Error" && x.r.printedCount == 0;
   x.endReport();
-  bill.op(opClose);
-  client.op(opClose);
-  job.op(opClose);
+}
+
+void printLines(ExceptionReport& x) {
+  KeyedFileRoutine bill{"PBBILL", rec::pbbill::layout};
+  KeyedFileRoutine client{"CLIENT", rec::client::layout, Guard::kNone, "*** Not in file ***",
+                          &rec::client::clientName};
+  KeyedFileRoutine job{"JOB", rec::job::layout, Guard::kNone, "*** Not in Job file ***",
+                       &rec::job::jobTitle};
+  bill.op(opOpen);
+  client.op(opOpen);
+  job.op(opOpen);
+  auto closeFiles = [&] {
+    bill.op(opClose);
+    client.op(opClose);
+    job.op(opClose);
+  };
+  try {
+    printBody(x, bill, client, job);
+  } catch (const PrintAgain&) {
+    closeFiles();
+    throw;
+  }
+  closeFiles();
 }
 
 }  // namespace
 
 void printExceptionReport(Program& p, bool toScreen) {
-  ExceptionReport x{p, {}};
-  try {
-    x.r.pageLength = kPageLength;
-    openReport(x.r, p.cb, p.companyCode, toScreen);
-    HeadingLines h = makeHeading("BILLING EXCEPTION REPORT", 1, "PB", p.cb.envText(130, 159), 127);
-    x.r.headLine1 = h.headLine1;
-    x.r.headLine2 = h.headLine2;
-    printLines(x);
-  } catch (const rt::RuntimeError& e) {
-    raiseError(e.number, e.detail);
+  for (;;) {
+    ExceptionReport x{p, {}};
+    try {
+      x.r.pageLength = kPageLength;
+      openReport(x.r, p.cb, p.companyCode, toScreen);
+      HeadingLines h =
+          makeHeading("BILLING EXCEPTION REPORT", 1, "PB", p.cb.envText(130, 159), 127);
+      x.r.headLine1 = h.headLine1;
+      x.r.headLine2 = h.headLine2;
+      printLines(x);
+      return;
+    } catch (const PrintAgain&) {
+      x.releaseOutput();
+    } catch (const rt::RuntimeError& e) {
+      raiseError(e.number, e.detail);
+    }
   }
 }
 

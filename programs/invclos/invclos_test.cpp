@@ -155,6 +155,47 @@ TEST_F(InvClosRun, PaperOutRepeatsTheLineOrLeaves) {
   EXPECT_EQ(esc.fields["nextProgram"], "KORMENU");
 }
 
+// A print command that fails has ended its job wherever the failure shows (at a line, or
+// only in its exit status at the end): the printer message each time, Enter prints the
+// whole report again as a new job, Esc returns to the menu; never the error report.
+TEST_F(InvClosRun, FailedPrintCommandPrintsTheReportAgainOrLeaves) {
+  s->load("PBBILL", "clientNo,jobNo,reasonCode\n0001,0001,F\n");
+  std::string full =
+      pageTop(1) +
+      body("0001", "ACME LTD", "0001", "Spring campaign", "Final billing.  No invoice required.") +
+      pageEnd(9) + kReportEnd;
+  struct Case {
+    const char* label;
+    std::string command;
+    std::string printed;  // what reached the command's output over both jobs
+  };
+  const std::string out = s->file("../jobs.txt");
+  const Case cases[] = {
+      {"reads everything, then fails", "|cat >> '" + out + "'; exit 3", full + full},
+      {"fails after the first line", "|head -n 1 >> '" + out + "'; exit 3",
+       line("\x0f") + line("\x0f")},
+      {"fails at once", "|exit 3", ""},
+  };
+  for (const Case& c : cases) {
+    ::unlink(out.c_str());
+    s->clearScreens();
+    RunResult r = s->run("INVCLOS",
+                         {"--step", "1", "--status", "0", "--keys", "{ENTER}{ESC}", "--env-text",
+                          "130=" + std::string(30, ' ')},
+                         {"KORAL_CLOCK=2025-03-07 14:05:09", "KORAL_PRINTER=" + c.command});
+    EXPECT_EQ(r.chain, "INVCLOS KORMENU") << c.label << r.out;
+    EXPECT_EQ(r.status, 0) << c.label << r.out;
+    EXPECT_EQ(Scenario::read(out), c.printed) << c.label;
+    std::string screens = s->screens();
+    size_t shown = 0;
+    for (size_t at = screens.find("Printer not ready"); at != std::string::npos;
+         at = screens.find("Printer not ready", at + 1))
+      ++shown;
+    EXPECT_EQ(shown, 2u) << c.label << screens;
+    EXPECT_EQ(screens.find("has occurred"), std::string::npos) << c.label << screens;
+  }
+}
+
 TEST_F(InvClosRun, CommitByRunStatus) {
   s->load("PBMASTER", std::string(160, ' ').replace(0, 8, "00010001") + "\n", true, true);
   Scenario::write(

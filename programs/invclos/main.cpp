@@ -3,5 +3,8 @@
 #include "programs/invclos/invclos.h"
 
 int main() {
-  return koral::runProgram({"INVCLOS", koral::invclos::run, koral::invclos::abortToMenu});
+  return koral::runProgram({.name = "INVCLOS",
+                            .run = koral::invclos::run,
+                            .abortToMenu = koral::invclos::abortToMenu,
+                            .writes = koral::alwaysWrites});
 }

@@ -135,8 +135,8 @@ int checkControlRecord(SetUp& s) {
   control.op(opGetFirst);
   std::string lastBilling = control.get(rec::control::lastBillingText);
   if (!isBlank(lastBilling)) warnUnprintedInvoices(s, lastBilling);
-  int controlPeriod =
-      periodNumber(control.get(rec::control::periodYear), control.get(rec::control::periodMonth));
+  int controlPeriod = fullPeriodNumber(control.get(rec::control::periodYear),
+                                       control.get(rec::control::periodMonth));
   control.op(opClose);
   clearWorkArea();
   return controlPeriod;

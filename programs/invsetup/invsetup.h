@@ -18,7 +18,7 @@ struct RunOptions {
   std::string invoiceDate;
   std::string cutoffDate;  // bill-through date; the invoice date when blank
   std::string profitDate;  // profit-reporting date; the cutoff date when blank
-  int billThruPeriod = 0;
+  int billThruPeriod = 0;  // full year times 12 plus month of the cutoff date
   bool previewMode = false;
 };
 RunOptions readRunOptions(const std::string& runOptions, const std::string& runStatus);

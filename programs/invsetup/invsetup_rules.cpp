@@ -22,9 +22,7 @@ std::string year(const std::string& mmddyy) { return mmddyy.substr(4, 2); }
 
 // Four-digit year and month: two-digit years below 80 are in the 2000s.
 std::string yearMonth(const std::string& mmddyy) {
-  std::string yy = year(mmddyy);
-  int y = static_cast<int>(val(yy));
-  return std::string(y < 80 ? "20" : "19") + yy + month(mmddyy);
+  return withCentury(year(mmddyy) + month(mmddyy));
 }
 
 }  // namespace
@@ -38,7 +36,7 @@ RunOptions readRunOptions(const std::string& runOptions, const std::string& runS
   if (isBlank(month(o.cutoffDate))) o.cutoffDate = o.invoiceDate;
   o.profitDate = optionText(runOptions, 14, 19);
   if (isBlank(month(o.profitDate))) o.profitDate = o.cutoffDate;
-  o.billThruPeriod = periodNumber(year(o.cutoffDate), month(o.cutoffDate));
+  o.billThruPeriod = fullPeriodNumber(year(o.cutoffDate), month(o.cutoffDate));
   o.previewMode = runStatus == "5";
   return o;
 }

@@ -19,11 +19,11 @@ TEST(RunOptionsTest, DatesFillFromEachOther) {
     bool preview;
   };
   const Case cases[] = {
-      {"all dates", "1011525021525031525", "", true, "021525", "031525", 25 * 12 + 2, false},
-      {"blank cutoff", "2011525      031525", "", false, "011525", "031525", 25 * 12 + 1, false},
-      {"blank profit", "1011525021525", "5", true, "021525", "021525", 25 * 12 + 2, true},
-      {"both blank", "0011525", "", false, "011525", "011525", 25 * 12 + 1, false},
-      {"status not 5", "1011525", "55", true, "011525", "011525", 25 * 12 + 1, false},
+      {"all dates", "1011525021525031525", "", true, "021525", "031525", 2025 * 12 + 2, false},
+      {"blank cutoff", "2011525      031525", "", false, "011525", "031525", 2025 * 12 + 1, false},
+      {"blank profit", "1011525021525", "5", true, "021525", "021525", 2025 * 12 + 2, true},
+      {"both blank", "0011525", "", false, "011525", "011525", 2025 * 12 + 1, false},
+      {"status not 5", "1011525", "55", true, "011525", "011525", 2025 * 12 + 1, false},
   };
   for (const Case& c : cases) {
     RunOptions o = readRunOptions(c.options, c.status);

@@ -2,6 +2,8 @@
 // the warnings and the copy list, run headless through `koral run`.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
 
 #include "testing/scenario.h"
@@ -213,6 +215,34 @@ TEST_F(InvSetupRun, AcceptedAfterWarnings) {
     control(c.lastBilling);
     RunResult r = run(c.options, c.keys);
     EXPECT_EQ(r.chain.rfind(kGoesOn, 0), 0u) << c.label << r.out;
+  }
+}
+
+// The bill-through period against the control period across the century: the year 00
+// follows 1999, so 01-00 is the next period after 12-1999 and 05-00 too far; 12-99 lies
+// before 01-2000. Within a century the result is the one of two-digit years.
+TEST_F(InvSetupRun, BillThroughComparedAcrossTheCentury) {
+  struct Case {
+    const char* label;
+    const char* month;
+    const char* year;     // control period
+    const char* options;  // invoice date and bill-through date
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"01-00 after 12-1999", "12", "1999", "1010500010500", true},
+      {"05-00 after 12-1999", "12", "1999", "1050500050500", false},
+      {"12-99 before 01-2000", "01", "2000", "1121599121599", true},
+      {"01-27 after 12-2026", "12", "2026", "1011527011527", true},
+      {"03-27 after 12-2026", "12", "2026", "1031527031527", false},
+  };
+  for (const Case& c : cases) {
+    s->load("PBCONTRL", std::string("periodMonth,periodYear\n") + c.month + "," + c.year + "\n");
+    ::unlink(s->file("VORCOPY.001").c_str());
+    RunResult r = run(c.options, c.accepted ? "" : "{ENTER}");
+    EXPECT_EQ(r.status, 0) << c.label << r.out;
+    EXPECT_EQ(r.chain.rfind(c.accepted ? kGoesOn : kMenu, 0), 0u) << c.label << r.out;
+    EXPECT_EQ(Scenario::exists(s->file("VORCOPY.001")), c.accepted) << c.label;
   }
 }
 

@@ -3,6 +3,9 @@
 #include "programs/invsetup/invsetup.h"
 
 int main() {
-  return koral::runProgram({"INVSETUP", koral::invsetup::run, koral::invsetup::abortToMenu,
-                            /*resumeAfterFileError=*/true});
+  return koral::runProgram({.name = "INVSETUP",
+                            .run = koral::invsetup::run,
+                            .abortToMenu = koral::invsetup::abortToMenu,
+                            .resumeAfterFileError = true,
+                            .writes = koral::alwaysWrites});
 }

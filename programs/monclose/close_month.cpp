@@ -74,8 +74,8 @@ void cleanJournal(State& s, const std::string& cutoff, bool midMonth) {
 // A closed live pair copied to its working name (any old copy there is replaced).
 void copyWorkingPair(Program& p, const std::string& live, const std::string& working) {
   std::string error;
-  if (rt::KeyedFile::copyPair(p.path(live), p.path(working), error) != 0)
-    raiseError(75, "cannot copy " + live + ": " + error);
+  if (int status = rt::KeyedFile::copyPair(p.path(live), p.path(working), error))
+    raisePairError(live, status, 75, "cannot copy " + live + ": " + error);
 }
 
 // A close needs its working files; without them (a close already completed, say) it

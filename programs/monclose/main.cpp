@@ -3,5 +3,8 @@
 #include "programs/monclose/monclose.h"
 
 int main() {
-  return koral::runProgram({"MONCLOSE", koral::monclose::run, koral::monclose::abortToMenu});
+  return koral::runProgram({.name = "MONCLOSE",
+                            .run = koral::monclose::run,
+                            .abortToMenu = koral::monclose::abortToMenu,
+                            .writes = koral::alwaysWrites});
 }

@@ -199,6 +199,27 @@ TEST_F(MoncloseTest, UnbilledRetainersAreListedOnPagesOf61Lines) {
   EXPECT_EQ(dir.readText("PBEMX001.RPT"), expected);
 }
 
+// At 12-2026 a retainer running from 06-1999 to 12-2030 covers the period and is listed;
+// one that ended in 12-1999 is not.
+TEST_F(MoncloseTest, RetainerOfLastCenturyIsListed) {
+  dir.recreate("PBCONTRL");
+  dir.insert("PBCONTRL", controlRecord("12", "2026"));
+  dir.insert("JOB", jobRecord("0100", "0001", "Y"));
+  dir.insert("PBMASTER",
+             retainer("0100", "0001", "00001", "Long retainer", "199906", "203012", "N"));
+  dir.insert("PBMASTER", retainer("0100", "0001", "00002", "Ended", "199901", "199912", "N"));
+  auto r = run("Y{ENTER}{ENTER}");
+  EXPECT_EQ(r.status, 0) << r.stderrText;
+  EXPECT_EQ(r.block.runProgram, "MONISSUE");
+  std::string list = dir.readText("PBEMX001.RPT");
+  std::string description = "Long retainer";
+  description.resize(50, ' ');
+  EXPECT_NE(list.find(" 0100 0001 100  00001   " + description + "\r\n"), std::string::npos)
+      << list;
+  EXPECT_EQ(list.find("Ended"), std::string::npos) << list;
+  EXPECT_NE(list.find("$$END 12-2026\r\n"), std::string::npos) << list;
+}
+
 TEST_F(MoncloseTest, LastReportStepWritesTheRebuildList) {
   auto r = run("", "6");
   EXPECT_EQ(r.status, 0) << r.stderrText;

@@ -50,8 +50,7 @@ std::string periodTextOf(std::string_view periodYear, std::string_view periodMon
 }
 
 std::string journalDate(std::string_view glYear, std::string_view glMonth) {
-  std::string century = val(glYear) < 80 ? "20" : "19";
-  return century + std::string(glYear) + std::string(glMonth);
+  return withCentury(std::string(glYear) + std::string(glMonth));
 }
 
 Period advancePeriod(std::string_view periodMonth, std::string_view periodYear) {
@@ -76,10 +75,12 @@ std::string reversedSign(std::string_view field, int width) {
 }
 
 bool retainerCovers(std::string_view fromYear, std::string_view fromMonth, std::string_view toYear,
-                    std::string_view toMonth, std::string_view currentPeriod) {
-  std::string start = yearDigits34(fromYear) + std::string(fromMonth);
-  std::string end = yearDigits34(toYear) + std::string(toMonth);
-  return start <= currentPeriod && end >= currentPeriod;
+                    std::string_view toMonth, std::string_view periodYear,
+                    std::string_view periodMonth) {
+  std::string start = fullYear(fromYear) + std::string(fromMonth);
+  std::string end = fullYear(toYear) + std::string(toMonth);
+  std::string current = fullYear(periodYear) + std::string(periodMonth);
+  return start <= current && end >= current;
 }
 
 }  // namespace koral::monclose

@@ -38,8 +38,10 @@ std::string timeHistoryControlLine(std::string_view periodMonth, std::string_vie
 // The text of 0 - value, right-justified in width.
 std::string reversedSign(std::string_view field, int width);
 
-// Whether a retainer running from..to (yyyy, mm each) covers the period yymm.
+// Whether a retainer running from..to (yyyy, mm each) covers the control record's period
+// (yyyy, mm), compared by their four-digit years.
 bool retainerCovers(std::string_view fromYear, std::string_view fromMonth, std::string_view toYear,
-                    std::string_view toMonth, std::string_view currentPeriod);
+                    std::string_view toMonth, std::string_view periodYear,
+                    std::string_view periodMonth);
 
 }  // namespace koral::monclose

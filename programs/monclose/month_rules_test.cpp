@@ -81,10 +81,25 @@ TEST(MonthRules, ReversedSign) {
 }
 
 TEST(MonthRules, RetainerCovers) {
-  EXPECT_TRUE(retainerCovers("1991", "03", "1991", "03", "9103")) << "start and end the period";
-  EXPECT_FALSE(retainerCovers("1991", "01", "1991", "02", "9103")) << "ended the month before";
-  EXPECT_FALSE(retainerCovers("1991", "04", "1991", "12", "9103")) << "starts next month";
-  EXPECT_TRUE(retainerCovers("1990", "06", "1991", "06", "9103")) << "spans the period";
+  struct Case {
+    const char *label, *from, *to, *period;  // yyyymm each
+    bool covers;
+  } cases[] = {
+      {"start and end the period", "199103", "199103", "199103", true},
+      {"ended the month before", "199101", "199102", "199103", false},
+      {"starts next month", "199104", "199112", "199103", false},
+      {"spans the period", "199006", "199106", "199103", true},
+      {"started last century", "199906", "203012", "202612", true},
+      {"ended last century", "199901", "199912", "202612", false},
+      {"starts this century", "200001", "200012", "199912", false},
+  };
+  for (const auto& c : cases) {
+    std::string_view from = c.from, to = c.to, period = c.period;
+    EXPECT_EQ(retainerCovers(from.substr(0, 4), from.substr(4), to.substr(0, 4), to.substr(4),
+                             period.substr(0, 4), period.substr(4)),
+              c.covers)
+        << c.label;
+  }
 }
 
 }  // namespace

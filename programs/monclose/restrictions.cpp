@@ -52,10 +52,11 @@ void showRetainerScreen() {
   waitKey();
 }
 
-bool isUnbilled(const KeyedFileRoutine& m, const std::string& currentPeriod) {
+bool isUnbilled(const KeyedFileRoutine& m, const KeyedFileRoutine& control) {
   return m.get(pbm::recordType) == "4" && m.get(ret::billedFlag) == "N" &&
          retainerCovers(m.get(ret::fromYear), m.get(ret::fromMonth), m.get(ret::toYear),
-                        m.get(ret::toMonth), currentPeriod);
+                        m.get(ret::toMonth), control.get(rec::control::periodYear),
+                        control.get(rec::control::periodMonth));
 }
 
 // Lists the unbilled retainers of one retainer job.
@@ -67,7 +68,7 @@ void listJob(State& s, RetainerList& list) {
   int status = s.master.op(opGetGreaterOrEqual);
   while (status == 0 && s.master.get(pbm::clientNo) == client &&
          s.master.get(pbm::jobNo) == jobNo) {
-    if (isUnbilled(s.master, s.currentPeriod))
+    if (isUnbilled(s.master, s.control))
       list.add({client, jobNo, s.master.get(pbm::categoryCode), s.master.get(pbm::entryNo),
                 s.master.get(ret::description)});
     status = s.master.op(opGetNext);

@@ -17,6 +17,7 @@
 #include "common/keyedfile.h"
 #include "records/koidx.h"
 #include "runtime/keyed_engine.h"
+#include "runtime/run_lock.h"
 #include "testing/test_files.h"
 
 namespace koral::testing {
@@ -203,7 +204,8 @@ std::vector<std::string> DataDir::dataFileNames() const {
   for (const auto& entry : fs::directory_iterator(path_)) {
     std::string name = entry.path().filename().string();
     if (entry.is_directory() || name == "common.blk" || name.find(".log") != std::string::npos ||
-        name == "stderr.txt" || name == "printer.txt" || name.find("-lock") != std::string::npos)
+        name == "stderr.txt" || name == "printer.txt" || name.find("-lock") != std::string::npos ||
+        name == rt::kRunLockFile)
       continue;
     names.push_back(name);
   }

@@ -27,6 +27,8 @@ OwnRun ownRunOf(const std::string& o) {
   return run;
 }
 
+bool runsAsMonthEndStep(const Program& p) { return !ownRunOf(p.cb.runOptions).runOnOwn; }
+
 void chainWhenOnOwn(Program& p, const OwnRun& run) {
   if (run.runOnOwn) chainTo(run.showOnScreen ? "VORDISPL" : p.cb.nextProgram);
 }

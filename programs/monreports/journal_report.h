@@ -34,6 +34,8 @@ struct OwnRun {
   bool showOnScreen = false;
 };
 OwnRun ownRunOf(const std::string& runOptions);
+// A report started as a step of the month-end (it writes), not on its own (it reads).
+bool runsAsMonthEndStep(const Program& p);
 // On its own the run ends in the screen viewer or the next program (never returns).
 void chainWhenOnOwn(Program& p, const OwnRun& run);
 

@@ -1,9 +1,10 @@
 // The invoice print program: reads the invoice detail file by invoice number, looks up
-// each job and its bill-to client, prints the invoices and asks whether they printed;
-// started by the menu's Reprint Invoices, it first makes sure there is something to
-// reprint.
+// each job and its bill-to client and the invoice's receivable charge, prints the
+// invoices one by one and asks whether they printed; started by the menu's Reprint
+// Invoices, it first makes sure there is something to reprint.
 #include "siblings/formpr/formpr.h"
 
+#include <algorithm>
 #include <map>
 
 #include "common/fileservices.h"
@@ -11,6 +12,7 @@
 #include "common/keyedfile.h"
 #include "common/numbers.h"
 #include "common/screen.h"
+#include "records/archarg.h"
 #include "records/client.h"
 #include "records/control.h"
 #include "records/job.h"
@@ -77,7 +79,7 @@ Address lookUpClient(KeyedFileRoutine& client, const std::string& no) {
 // The section headings and the second-amount column of a job's format.
 Job jobLayout(const Program& p, const std::string& client, const std::string& no,
               const JobRecord& jr) {
-  Job job{client, no, jr.title, {}, {}, false};
+  Job job{client, no, jr.title, jr.billTo.empty() ? client : jr.billTo, {}, {}, false};
   InvoiceFormat format = readInvoiceFormat(p.cb.dataPath, jr.formatName).format;
   if (!format.usable) return job;
   job.secondColumn = format.secondColumn;
@@ -89,17 +91,65 @@ Job jobLayout(const Program& p, const std::string& client, const std::string& no
   return job;
 }
 
-std::string invoiceDate(const Program& p) {
+// What the control record says of the last billing run's invoices.
+struct RunTexts {
+  std::string invoiceDate;  // yymmdd
+  std::string dateShown, secondAmountText, discountTerms;
+};
+
+RunTexts readRunTexts(const Program& p) {
   KeyedFileRoutine control{"PBCONTRL", rec::control::layout, Guard::kPbControl};
-  if (control.op(opOpen) != 0) return {};
+  RunTexts t;
+  if (control.op(opOpen) != 0) return t;
   control.blank();
-  std::string date;
-  if (control.op(opGetFirst) == 0)
-    date = dateShown(control.get(rec::control::lastInvoiceYear),
-                     control.get(rec::control::lastInvoiceMonth),
-                     control.get(rec::control::lastInvoiceDay), p.monthFirstDates);
+  if (control.op(opGetFirst) == 0) {
+    namespace c = rec::control;
+    std::string yy = control.get(c::lastInvoiceYear), mm = control.get(c::lastInvoiceMonth),
+                dd = control.get(c::lastInvoiceDay);
+    t.invoiceDate = yy + mm + dd;
+    t.dateShown = dateShown(yy, mm, dd, p.monthFirstDates);
+    t.secondAmountText = control.get(c::secondAmountText);
+    t.discountTerms = control.get(c::discountTermsText).substr(0, 50);
+  }
   control.op(opClose);
-  return date;
+  return t;
+}
+
+// The receivable charges of each invoice, one per bill-to client of its jobs, from the
+// archive the billing wrote: its working copy in a preview, where nothing was committed,
+// the live archive otherwise. A charge counts only with this run's invoice date (an
+// older one may hold the same number); when one is missing the invoice has none.
+void readCharges(const Program& p, bool preview, const std::string& invoiceDate,
+                 std::vector<Invoice>& invoices) {
+  if (p.cb.arInstalled == 0) return;
+  namespace ar = rec::archarg;
+  KeyedFileRoutine archive{preview ? "ARCHNEW" : "ARCHARG", ar::layout};
+  if (archive.op(opOpen) != 0) return;
+  for (Invoice& inv : invoices) {
+    std::vector<Charge> charges;
+    std::vector<std::string> seen;
+    bool complete = true;
+    for (const Job& job : inv.jobs) {
+      if (std::find(seen.begin(), seen.end(), job.billTo) != seen.end()) continue;
+      seen.push_back(job.billTo);
+      archive.blank();
+      archive.set(ar::clientNo, job.billTo);
+      archive.set(ar::invoiceNo, inv.number);
+      std::string date;
+      if (archive.op(opGetEqual) == 0)
+        date = archive.get(ar::invoiceYear) + archive.get(ar::invoiceMonth) +
+               archive.get(ar::invoiceDay);
+      if (date.empty() || date != invoiceDate) {
+        complete = false;
+        break;
+      }
+      charges.push_back({archive.get(ar::chargeAmount), archive.get(ar::discountAmount),
+                         dateShown(archive.get(ar::discountYear), archive.get(ar::discountMonth),
+                                   archive.get(ar::discountDay), p.monthFirstDates)});
+    }
+    if (complete) inv.charges = charges;
+  }
+  archive.op(opClose);
 }
 
 // Every invoice of the detail file, in invoice-number order.
@@ -113,12 +163,19 @@ std::vector<Invoice> readInvoices(const Program& p) {
   if (detail.op(opOpen) != 0) return invoices;
   job.op(opOpen);
   client.op(opOpen);
-  std::string date = invoiceDate(p);
+  RunTexts run = readRunTexts(p);
+  std::string company = p.cb.envText(130, 159);
   detail.blank();
   for (int st = detail.op(opGetFirst, kByInvoice); st == 0; st = detail.op(opGetNext, kByInvoice)) {
     std::string number = detail.get(det::invoiceNo);
     if (invoices.empty() || invoices.back().number != number) {
-      invoices.push_back({number, date, false, {}, {}});
+      Invoice inv;
+      inv.number = number;
+      inv.date = run.dateShown;
+      inv.company = company;
+      inv.secondAmountText = run.secondAmountText;
+      inv.discountTerms = run.discountTerms;
+      invoices.push_back(std::move(inv));
     }
     Invoice& inv = invoices.back();
     inv.preview |= detail.get(det::previewMark) == "Y";
@@ -135,6 +192,7 @@ std::vector<Invoice> readInvoices(const Program& p) {
       inv.jobs.push_back(jobLayout(p, line.client, line.job, jr));
       target = &inv.jobs.back();
     }
+    if (line.type == "D") inv.discountTerms = line.description;  // as the billing wrote it
     target->lines.push_back(std::move(line));
   }
   for (Invoice& inv : invoices)
@@ -144,7 +202,20 @@ std::vector<Invoice> readInvoices(const Program& p) {
   detail.op(opClose);
   if (job.isOpen()) job.op(opClose);
   if (client.isOpen()) client.op(opClose);
+  bool preview = false;
+  for (const Invoice& inv : invoices) preview |= inv.preview;
+  readCharges(p, preview, run.invoiceDate, invoices);
   return invoices;
+}
+
+// One invoice, its pages each after a form feed but the run's first.
+void printInvoice(const Program& p, rt::PrinterDevice& printer, const Invoice& inv,
+                  bool& firstPage) {
+  for (const auto& page : invoicePages(inv)) {
+    if (!firstPage) printer.print(p.cb.printerFormFeed);
+    firstPage = false;
+    for (const std::string& text : page) printer.printLine(text);
+  }
 }
 
 void printInvoices(const Program& p, const std::vector<Invoice>& invoices) {
@@ -155,11 +226,7 @@ void printInvoices(const Program& p, const std::vector<Invoice>& invoices) {
   for (const Invoice& inv : invoices) {
     std::string printed;  // the invoice's bytes of the stream, for its PDF
     if (pdfs.wanted()) printer->copyTo(&printed);
-    for (const auto& page : invoicePages(inv)) {
-      if (!firstPage) printer->print(p.cb.printerFormFeed);
-      firstPage = false;
-      for (const std::string& text : page) printer->printLine(text);
-    }
+    printInvoice(p, *printer, inv, firstPage);
     printer->copyTo(nullptr);
     pdfs.write(inv.number, inv.preview, printed);
   }

@@ -1,9 +1,11 @@
 // FORMPR end to end: a combined invoice (two jobs, one invoice number) printed, found
-// wrong ("N"), printed again and confirmed ("Y"); and a preview run. The expected pages
-// are laid out by hand from the columns of invoice_text.cpp.
+// wrong ("N"), printed again and confirmed ("Y"); a preview run; the invoice total from
+// the receivable charges of the run and none without them; the second-amount layout.
+// The expected pages are laid out by hand from the columns of invoice_text.cpp.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <sstream>
 
@@ -57,9 +59,20 @@ std::string detail(const std::string& preview) {
          p + "\n";
 }
 
-std::vector<std::string> expectedPage(bool preview) {
+// The receivable charges of invoice 01000: job 0001/0001 is billed to client 0002
+// (250.00 + 150.00 + tax 12.50), job 0001/0002 to its own client (80.00, discount 1.60
+// until 04-10-24).
+const char kCharges[] =
+    "chargeType,clientNo,invoiceNo,invoiceYear,invoiceMonth,invoiceDay,chargeAmount,"
+    "discountAmount,discountYear,discountMonth,discountDay\n"
+    "C,0002,01000,24,03,31,412.50,,,,\n"
+    "C,0001,01000,24,03,31,80.00,1.60,24,04,10\n";
+
+// The heading of page 1 of invoice 01000 to ACME HOLDINGS, columns without a second amount.
+std::vector<std::string> headingLines(bool preview) {
   return {
       preview ? sp(32) + "*** PREVIEW ***" : "",
+      sp(27) + "KORAL DEMONSTRATION AGENCY",
       sp(33) + "I N V O I C E",
       "",
       "ACME HOLDINGS" + sp(37) + "Invoice no.   01000",
@@ -70,6 +83,14 @@ std::vector<std::string> expectedPage(bool preview) {
       sp(60) + "----- To date -----",
       "Date     Description                      Hours      Amount   Hours      Amount",
       "",
+  };
+}
+
+// The two jobs, their totals; then, with the run's charges, the invoice total of both
+// (412.50 + 80.00) and the discount, else the discount line as the billing wrote it.
+std::vector<std::string> expectedPage(bool preview, bool withTotal = true) {
+  std::vector<std::string> page = headingLines(preview);
+  std::vector<std::string> jobs = {
       "Job 0001-0001  SPRING CAMPAIGN",
       "",
       sp(9) + "ART total" + sp(35) + "150.00" + sp(14) + "150.00",
@@ -89,8 +110,15 @@ std::vector<std::string> expectedPage(bool preview) {
       "",
       sp(40) + "------- -----------",
       sp(9) + "Job total" + sp(36) + "80.00" + sp(15) + "80.00",
-      "04-10-24 2% 10 days" + sp(36) + "1.60",
+      "",
   };
+  page.insert(page.end(), jobs.begin(), jobs.end());
+  if (withTotal) {
+    page.push_back(sp(48) + "-----------");
+    page.push_back(sp(9) + "Invoice total" + sp(31) + "492.50");
+  }
+  page.push_back("04-10-24 2% 10 days" + sp(36) + "1.60");
+  return page;
 }
 
 std::string printed(const std::vector<std::string>& page) {
@@ -131,6 +159,7 @@ class FormprRun : public ::testing::Test {
 
 TEST_F(FormprRun, CombinedInvoicePrintedAgainAfterNThenConfirmed) {
   s->load("PBINVDET", detail("N"));
+  s->load("ARCHARG", kCharges);
   RunResult r = run("N{ENTER}Y{ENTER}");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.chain, "FORMPR KORMENU") << r.out;
@@ -141,13 +170,46 @@ TEST_F(FormprRun, CombinedInvoicePrintedAgainAfterNThenConfirmed) {
   EXPECT_NE(s->dump("PBCONTRL").find("240331"), std::string::npos);
 }
 
+// A preview's charges are in the archive's working copy, which nothing committed.
 TEST_F(FormprRun, PreviewIsMarkedAndAsksNothing) {
   s->load("PBINVDET", detail("Y"));
+  s->load("ARCHNEW", kCharges);
   RunResult r = run("");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.chain, "FORMPR KORMENU") << r.out;
   EXPECT_EQ(Scenario::read(s->file("PRINTED")), printed(expectedPage(true)));
   EXPECT_NE(s->dump("PBCONTRL").find("Invoice 01000"), std::string::npos);
+}
+
+// No invoice total where the run's receivable charge is not known: a charge of the same
+// number from another run (another invoice date), one of the two bill-to clients'
+// charges missing, or no archive installed. The discount line then ends the invoice.
+TEST_F(FormprRun, NoInvoiceTotalWithoutTheRunsCharges) {
+  struct Case {
+    const char* label;
+    std::string charges;
+    std::vector<std::string> more;
+  } cases[] = {
+      {"charge of another run",
+       "chargeType,clientNo,invoiceNo,invoiceYear,invoiceMonth,invoiceDay,chargeAmount\n"
+       "C,0002,01000,23,03,31,412.50\nC,0001,01000,24,03,31,80.00\n",
+       {}},
+      {"one bill-to client's charge missing",
+       "chargeType,clientNo,invoiceNo,invoiceYear,invoiceMonth,invoiceDay,chargeAmount\n"
+       "C,0001,01000,24,03,31,80.00\n",
+       {}},
+      {"archive not installed", kCharges, {"--set", "arInstalled=0"}},
+  };
+  s->load("PBINVDET", detail("N"));
+  for (const Case& c : cases) {
+    s->load("ARCHARG", c.charges);
+    ::unlink(s->file("PRINTED").c_str());
+    std::vector<std::string> args = {"--keys", "Y{ENTER}"};
+    args.insert(args.end(), c.more.begin(), c.more.end());
+    RunResult r = s->run("FORMPR", args, {"KORAL_PRINTER=" + s->file("PRINTED")});
+    EXPECT_EQ(r.status, 0) << c.label << r.out;
+    EXPECT_EQ(Scenario::read(s->file("PRINTED")), printed(expectedPage(false, false))) << c.label;
+  }
 }
 
 TEST_F(FormprRun, NothingToPrint) {
@@ -231,6 +293,7 @@ TEST_F(FormprRun, ReprintFromTheMenu) {
        {"      There are no invoices to reprint.", "      No billing run has made any yet."},
        true},
   };
+  s->load("ARCHARG", kCharges);  // a reprint shows the invoice total of the live archive
   for (const Case& c : cases) {
     s->load("PBCONTRL",
             std::string("lastBillingText,lastInvoiceYear,lastInvoiceMonth,lastInvoiceDay\n") +
@@ -260,9 +323,16 @@ TEST_F(FormprRun, ReprintFromTheMenu) {
   }
 }
 
-// A job whose format asks for the second-amount column: the purchase line and its
-// subtotal show the second amount at columns 81-91 and the column gets its heading.
+// A job whose format asks for the second-amount column: the text narrows to 20 columns,
+// the purchase line and its subtotal show the second amount at columns 70-80, and the
+// column is titled by the control record's text of second amounts over two rows.
 TEST_F(FormprRun, SecondAmountColumnOfTheFormat) {
+  s->load("PBCONTRL",
+          "lastInvoiceYear,lastInvoiceMonth,lastInvoiceDay,secondAmountText\n"
+          "24,03,31,Media commission\n");
+  s->load("ARCHARG",
+          "chargeType,clientNo,invoiceNo,invoiceYear,invoiceMonth,invoiceDay,chargeAmount\n"
+          "C,0001,01000,24,03,31,110.00\n");
   std::vector<std::string> items(228, "");
   items[140] = "-1";
   ::mkdir(s->file("IFF").c_str(), 0755);
@@ -281,6 +351,7 @@ TEST_F(FormprRun, SecondAmountColumnOfTheFormat) {
   EXPECT_EQ(r.status, 0) << r.out;
   std::vector<std::string> page = {
       "",
+      sp(27) + "KORAL DEMONSTRATION AGENCY",
       sp(33) + "I N V O I C E",
       "",
       "ACME FOODS" + sp(40) + "Invoice no.   01000",
@@ -288,18 +359,22 @@ TEST_F(FormprRun, SecondAmountColumnOfTheFormat) {
       "PORTSMOUTH" + sp(40) + "Page          1",
       "HAMPSHIRE",
       "",
-      sp(60) + "----- To date -----",
-      "Date     Description                      Hours      Amount   Hours      Amount  2nd Amount",
+      sp(49) + "----- To date -----" + sp(7) + "Media",
+      "Date     Description           Hours      Amount   Hours      Amount  commission",
       "",
       "Job 0001-0002  PACKAGING",
       "",
-      "03-20-24 Carton proofs" + sp(32) + "80.00" + sp(27) + "30.00",
-      sp(9) + "PRINTING total" + sp(31) + "80.00" + sp(15) + "80.00" + sp(7) + "30.00",
+      "03-20-24 Carton proofs" + sp(21) + "80.00" + sp(27) + "30.00",
+      sp(9) + "PRINTING total" + sp(20) + "80.00" + sp(15) + "80.00" + sp(7) + "30.00",
       "",
-      sp(40) + "------- -----------",
-      sp(9) + "Job total" + sp(35) + "110.00" + sp(14) + "110.00",
+      sp(29) + "------- -----------",
+      sp(9) + "Job total" + sp(24) + "110.00" + sp(14) + "110.00",
+      "",
+      sp(37) + "-----------",
+      sp(9) + "Invoice total" + sp(20) + "110.00",
   };
   EXPECT_EQ(Scenario::read(s->file("PRINTED")), printed(page));
+  for (const std::string& line : page) EXPECT_LE(line.size(), 80u) << line;
 }
 
 // Three invoices, the first of two pages: 50 entries of job 0001-0002 (its own bill-to
@@ -349,8 +424,9 @@ TEST_F(FormprRun, EachInvoiceAlsoAsItsOwnPdfAndThePrintUnchanged) {
     std::vector<koral::testing::PageLines> want;
     for (size_t p : pages) want.push_back(printedPages[p]);
     EXPECT_EQ(koral::testing::pdfPages(file, kNormalPitch), want) << number;
+    // Below the agency's heading and the title, on every page.
     for (const auto& page : koral::testing::pdfPages(file, kNormalPitch))
-      EXPECT_NE(koral::testing::singleBlanks(page[1]).find("Invoice no. " + std::string(number)),
+      EXPECT_NE(koral::testing::singleBlanks(page[2]).find("Invoice no. " + std::string(number)),
                 std::string::npos)
           << number;
   }
@@ -359,6 +435,7 @@ TEST_F(FormprRun, EachInvoiceAlsoAsItsOwnPdfAndThePrintUnchanged) {
 TEST_F(FormprRun, PreviewInvoicesArePreviewPdfs) {
   koral::testing::requirePdfTools();
   s->load("PBINVDET", detail("Y"));
+  s->load("ARCHNEW", kCharges);
   std::string pdfDir = s->file("PDF");
   RunResult r = run("", {"KORAL_INVOICE_PDF=" + pdfDir, "KORAL_PAPER=a4"});
   ASSERT_EQ(r.status, 0) << r.out;

@@ -2,4 +2,9 @@
 #include "common/program.h"
 #include "siblings/formpr/formpr.h"
 
-int main() { return koral::runProgram({"FORMPR", koral::formpr::run, koral::formpr::abortToMenu}); }
+int main() {
+  return koral::runProgram({.name = "FORMPR",
+                            .run = koral::formpr::run,
+                            .abortToMenu = koral::formpr::abortToMenu,
+                            .writes = koral::alwaysWrites});
+}

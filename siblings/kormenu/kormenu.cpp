@@ -6,6 +6,8 @@
 
 #include "common/clearance.h"
 #include "common/screen.h"
+#include "runtime/printer_device.h"
+#include "runtime/run_lock.h"
 #include "siblings/runhelp/run_help.h"
 
 namespace koral::kormenu {
@@ -105,9 +107,11 @@ void prepareRun(Program& p, int option) {
   b.setEnvCode(160, 0);
   b.setEnvCode(300, 1);
   b.setEnvCode(301, option);
+  rt::setPrintJobOptions({});  // a run starts without the print set-up of an earlier one
 }
 
 void run(Program& p) {
+  rt::releaseRunLock();  // back at the menu: the run that held the data directory is over
   const char* stop = std::getenv("KORAL_STOP_AT_MENU");
   if (stop && std::strcmp(stop, "1") == 0) endProgram(0);
   int option = chooseOption(p, resumeOption(p.cb.envCode(300), p.cb.envCode(301)));

@@ -27,7 +27,8 @@ const std::vector<MenuEntry>& menuEntries();
 // month-end; Exit and unknown positions give option 1.
 int resumeOption(int level, int option);
 
-// Fills the hand-over fields for the entry of option (from 1).
+// Fills the hand-over fields for the entry of option (from 1) and ends the print-job
+// options an earlier run left in force.
 void prepareRun(Program& p, int option);
 
 void run(Program& p);

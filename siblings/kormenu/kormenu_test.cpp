@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include "runtime/printer_device.h"
+
 namespace koral::kormenu {
 namespace {
 
@@ -37,6 +41,18 @@ TEST(Kormenu, ChosenEntryFillsTheHandOverFields) {
     EXPECT_EQ(p.cb.envCode(301), c.option);
   }
   EXPECT_EQ(std::string(menuEntries().back().title), "Exit");
+}
+
+// A month-end's network print set-up holds along its chain, back to the menu; the next
+// run starts without it.
+TEST(Kormenu, AChosenRunStartsWithoutEarlierPrintJobOptions) {
+  rt::setPrintJobOptions({true, 2, 5, true});
+  ASSERT_NE(std::getenv("KORAL_PRINT_JOB"), nullptr);
+  Program p;
+  p.cb = menuCommonBlock("/data");
+  prepareRun(p, 1);
+  EXPECT_FALSE(rt::printJobOptions().set);
+  EXPECT_EQ(std::getenv("KORAL_PRINT_JOB"), nullptr);
 }
 
 TEST(Kormenu, ResumesAtTheMenuPositionOfCharacters300And301) {

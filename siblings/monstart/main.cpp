@@ -2,5 +2,8 @@
 #include "siblings/monstart/monstart.h"
 
 int main() {
-  return koral::runProgram({"MONSTART", koral::monstart::run, koral::monstart::abortToMenu});
+  return koral::runProgram({.name = "MONSTART",
+                            .run = koral::monstart::run,
+                            .abortToMenu = koral::monstart::abortToMenu,
+                            .writes = koral::alwaysWrites});
 }

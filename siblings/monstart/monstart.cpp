@@ -36,8 +36,8 @@ void makeWorkingCopies(Program& p) {
   for (const Copy& c : copies) {
     if (!c.wanted) continue;
     std::string error;
-    if (rt::KeyedFile::copyPair(p.path(c.live), p.path(c.working), error) != 0)
-      raiseError(75, "cannot copy " + std::string(c.live) + ": " + error);
+    if (int status = rt::KeyedFile::copyPair(p.path(c.live), p.path(c.working), error))
+      raisePairError(c.live, status, 75, "cannot copy " + std::string(c.live) + ": " + error);
     fileSetup(p.path(std::string(c.working) + ".DAT"), p.networkMode);
     fileSetup(p.path(std::string(c.working) + ".IDX"), p.networkMode);
   }

@@ -3,5 +3,8 @@
 #include "siblings/vorcopy2/vorcopy2.h"
 
 int main() {
-  return koral::runProgram({"VORCOPY2", koral::vorcopy2::run, koral::vorcopy2::abortToMenu});
+  return koral::runProgram({.name = "VORCOPY2",
+                            .run = koral::vorcopy2::run,
+                            .abortToMenu = koral::vorcopy2::abortToMenu,
+                            .writes = koral::alwaysWrites});
 }

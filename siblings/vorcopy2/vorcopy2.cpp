@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -68,10 +69,18 @@ bool copyPlainFile(const std::string& from, const std::string& to, std::string& 
 }
 
 // Tells the operator why nothing was copied and returns to the menu.
-[[noreturn]] void refuse(Program& p, const std::string& why) {
+[[noreturn]] void refuse(Program& p, const std::string& reason) {
   clearWorkArea();
   rt::messageLine(10, "The billing files cannot be copied:");
-  rt::messageLine(12, why);
+  // The reason (a file and what is wrong with it) may take two rows; files are named
+  // without the data directory.
+  std::string why = reason;
+  for (size_t at; !p.cb.dataPath.empty() && (at = why.find(p.cb.dataPath)) != std::string::npos;)
+    why.erase(at, p.cb.dataPath.size());
+  size_t cut = why.size() <= 80 ? why.size() : why.rfind(' ', 80);
+  if (cut == std::string::npos || cut == 0) cut = std::min<size_t>(why.size(), 80);
+  rt::messageLine(12, why.substr(0, cut));
+  if (cut < why.size()) rt::messageLine(13, why.substr(why[cut] == ' ' ? cut + 1 : cut));
   rt::messageLine(14, "The billing run has not been started.  Press any key for the menu.");
   flushKeys();
   waitKey();

@@ -89,5 +89,26 @@ TEST_F(VorCopy2Run, RefusesWithoutCopying) {
   }
 }
 
+// A live file whose data lost records behind its index is not copied: the copy would
+// be indexed from the data and the records lost without a word.
+TEST_F(VorCopy2Run, RefusesADamagedLiveFileAndSaysWhatIsMissing) {
+  const std::string data = Scenario::read(s->file("PBMASTER.DAT")).substr(0, 185);
+  Scenario::write(s->file("PBMASTER.DAT"), data);
+  const std::string index = Scenario::read(s->file("PBMASTER.IDX"));
+  RunResult r = run(kList, "{ENTER}");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.chain, "VORCOPY2 KORMENU") << r.out;
+  std::string screens = s->screens();
+  EXPECT_NE(screens.find("copying PBMASTER to PBMASTN failed: PBMASTER.DAT: the index lists 1 "
+                         "record the"),
+            std::string::npos)
+      << screens;
+  EXPECT_NE(screens.find("\ndata file no longer holds (record 2)"), std::string::npos) << screens;
+  EXPECT_FALSE(Scenario::exists(s->file("PBMASTN.DAT")));
+  EXPECT_FALSE(Scenario::exists(s->file("PBMASTN.IDX")));
+  EXPECT_EQ(Scenario::read(s->file("PBMASTER.DAT")), data);
+  EXPECT_EQ(Scenario::read(s->file("PBMASTER.IDX")), index);
+}
+
 }  // namespace
 }  // namespace koral::vorcopy2

@@ -2,5 +2,8 @@
 #include "siblings/vorreidx/vorreidx.h"
 
 int main() {
-  return koral::runProgram({"VORREIDX", koral::vorreidx::run, koral::vorreidx::abortToMenu});
+  return koral::runProgram({.name = "VORREIDX",
+                            .run = koral::vorreidx::run,
+                            .abortToMenu = koral::vorreidx::abortToMenu,
+                            .writes = koral::alwaysWrites});
 }

@@ -1,6 +1,7 @@
 // VORREIDX stand-in: rebuilds the index of every keyed file the rebuild list names, from
 // the definition the index holds or, when the index is lost, from KOIDX; then deletes
-// the list and returns to nextProgram with chainStep "AUTO".
+// the list and returns to nextProgram with chainStep "AUTO". An index that does not match
+// its data is damage, not rebuilt here: the run stops with a file error.
 #include "siblings/vorreidx/vorreidx.h"
 
 #include <fstream>
@@ -35,7 +36,12 @@ void rebuild(Program& p, KeyedFileRoutine& koidx, const std::string& name) {
   std::string base = p.path(name), error;
   int status = 0;
   if (fileExists(base + ".IDX") == 0) {
-    status = rt::KeyedFile::rebuildIndex(base, nullptr, error);
+    // A rebuild would heal damage unseen: an index that does not match its data (other
+    // than one an interrupted write left behind) stops the run and is left as it is.
+    status = rt::KeyedFile::check(base, error);
+    if (status == rt::kDamaged)
+      error = name + " is left as it is: its index does not match its data: " + error;
+    if (status == 0) status = rt::KeyedFile::rebuildIndex(base, nullptr, error);
   } else {
     rt::CreateSpec spec{};
     koidx.set(rec::koidx::definedFileName, name);
@@ -43,7 +49,10 @@ void rebuild(Program& p, KeyedFileRoutine& koidx, const std::string& name) {
       raiseError(244, "no definition of " + name);
     status = rt::KeyedFile::rebuildIndex(base, &spec, error);
   }
-  if (status != 0) raiseError(rt::kFileErrorBase + status, "cannot rebuild " + name + ": " + error);
+  if (status == rt::kDamaged) raisePairError(name, status, 0, error);
+  if (status != 0)
+    raisePairError(name, status, rt::kFileErrorBase + status,
+                   "cannot rebuild " + name + ": " + error);
   fileSetup(base + ".IDX", p.networkMode);
 }
 

@@ -3,5 +3,8 @@
 #include "siblings/vorropts/vorropts.h"
 
 int main() {
-  return koral::runProgram({"VORROPTS", koral::vorropts::run, koral::vorropts::abortToMenu});
+  return koral::runProgram({.name = "VORROPTS",
+                            .run = koral::vorropts::run,
+                            .abortToMenu = koral::vorropts::abortToMenu,
+                            .writes = koral::vorropts::startsRun});
 }

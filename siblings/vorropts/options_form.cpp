@@ -117,7 +117,7 @@ std::vector<FormField> makeForm(FormKind kind, const Defaults& d) {
         f = {{"Run (M = mid-month reports)", 1, Check::kMode, "M", "", true}};
       else
         f = {{"Run (E = end of month, M = mid-month reports)", 1, Check::kMode, "E",
-              "E closes the month after the reports; M prints them only."}};
+              "E closes the month after the reports; M prints them and keeps the period open."}};
       f.insert(f.end(), {{"Print Employee Time Billing Status (Y/N)", 1, Check::kYesNo, "Y", ""},
                          {"Print Accounting by Job (Y/N)", 1, Check::kYesNo, "Y", ""},
                          {"Print Accruals by Job (Y/N)", 1, Check::kYesNo, "Y", ""},

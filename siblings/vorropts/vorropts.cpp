@@ -181,10 +181,19 @@ const runhelp::HelpPage& helpOf(const Program& p, const std::string& target) {
   chainTo(p.cb.menuProgram);
 }
 
+std::string targetOf(const Program& p) {
+  return p.cb.nextProgram.empty() ? p.cb.runProgram : p.cb.nextProgram;
+}
+
 }  // namespace
 
+bool startsRun(const Program& p) {
+  FormKind kind = formFor(targetOf(p));
+  return kind == FormKind::kBilling || kind == FormKind::kMonthEnd;
+}
+
 void run(Program& p) {
-  std::string target = p.cb.nextProgram.empty() ? p.cb.runProgram : p.cb.nextProgram;
+  std::string target = targetOf(p);
   if (target.empty() || target == "VORROPTS") backToMenu(p);
   FormKind kind = formFor(target);
   if (kind != FormKind::kNone) {

@@ -9,6 +9,10 @@
 
 namespace koral::vorropts {
 
+// True when the form is that of a billing run or preview, or of a month-end or
+// mid-month run: the run's lock is taken before the form is shown.
+bool startsRun(const Program& p);
+
 void run(Program& p);
 void abortToMenu(Program& p);
 

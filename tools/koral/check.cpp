@@ -1,9 +1,10 @@
-// koral check and koral reindex: verify that indexes match their data, and rebuild one
-// from its stored create block or, when the index is lost, from its KOIDX definition.
+// koral check and koral reindex: verify that indexes match their data (and that no pair
+// has lost a half), and rebuild one from its stored create block or, when the index is
+// lost or holds no usable create block, from its KOIDX definition.
 #include <dirent.h>
 
-#include <algorithm>
 #include <iostream>
+#include <map>
 
 #include "common/fileservices.h"
 #include "common/keyedfile.h"
@@ -11,6 +12,7 @@
 #include "records/definitions.h"
 #include "records/koidx.h"
 #include "runtime/keyed_engine.h"
+#include "runtime/run_lock.h"
 #include "tools/koral/commands.h"
 #include "tools/koral/data_files.h"
 
@@ -18,19 +20,22 @@ namespace koral::tool {
 
 namespace {
 
-// Names (without extension) of the keyed pairs in dir: a .DAT with its .IDX.
-std::vector<std::string> keyedPairs(const std::string& dir) {
-  std::vector<std::string> names;
+// The halves of keyed pairs in dir, by name without extension.
+struct Halves {
+  bool data = false, index = false;
+};
+std::map<std::string, Halves> keyedHalves(const std::string& dir) {
+  std::map<std::string, Halves> names;
   DIR* d = ::opendir(dir.c_str());
   if (!d) return names;
   while (dirent* e = ::readdir(d)) {
     std::string n = e->d_name;
-    if (n.size() > 4 && n.compare(n.size() - 4, 4, ".DAT") == 0 &&
-        pathExists(dirPrefix(dir) + n.substr(0, n.size() - 4) + ".IDX"))
-      names.push_back(n.substr(0, n.size() - 4));
+    if (n.size() <= 4) continue;
+    std::string ext = n.substr(n.size() - 4), name = n.substr(0, n.size() - 4);
+    if (ext == ".DAT") names[name].data = true;
+    if (ext == ".IDX") names[name].index = true;
   }
   ::closedir(d);
-  std::sort(names.begin(), names.end());
   return names;
 }
 
@@ -63,43 +68,72 @@ bool refuseRelative(const char* command, const std::string& name) {
 
 int checkCommand(const std::string& dir, const std::string& file) {
   std::string prefix = dirPrefix(dir);
-  std::vector<std::string> names;
+  if (!pathExists(dir)) {
+    complain("check: no directory " + dir);
+    return 2;
+  }
+  std::map<std::string, Halves> halves = keyedHalves(dir);
   if (!file.empty()) {
     if (refuseRelative("check", file)) return 2;
     std::string name = file;
     upperInPlace(name);
-    if (!isPlainFileName(name) || !pathExists(prefix + name + ".DAT") ||
-        !pathExists(prefix + name + ".IDX")) {
+    auto found = halves.find(name);
+    if (!isPlainFileName(name) || found == halves.end()) {
       complain("check: no keyed file " + file + " in " + dir);
       return 2;
     }
-    names.push_back(name);
-  } else {
-    if (!pathExists(dir)) {
-      complain("check: no directory " + dir);
-      return 2;
-    }
-    names = keyedPairs(dir);
+    halves = {*found};
   }
-  int bad = 0;
-  if (pathExists(prefix + kReplaceJournal)) {
+  int checked = 0, bad = 0;
+  bool pending = false;
+  {
+    // Not a replacement that is being made at this moment: one that was left unfinished.
+    rt::ReplaceLock settled(prefix, rt::ReplaceLock::Mode::kShared);
+    pending = pathExists(prefix + kReplaceJournal);
+  }
+  if (pending) {
     std::cout
         << kReplaceJournal
         << ": a replacement of live files is pending; the next program started completes it\n";
     ++bad;
   }
-  for (const auto& name : names) {
+  std::string koidx;
+  for (const auto& [name, half] : halves) {
     std::string error;
-    if (rt::KeyedFile::check(prefix + name, error) != 0) {
-      std::cout << name << ": index does not match its data: " << error << '\n';
+    if (half.data && half.index) {
+      ++checked;
+      int status = rt::KeyedFile::check(prefix + name, error);
+      if (status == rt::kNoSpace || status == rt::kIoError) {
+        std::cout << name << ": cannot be checked: " << error << '\n';
+        ++bad;
+      } else if (status != 0) {
+        std::cout << name << ": index does not match its data: " << error << '\n';
+        ++bad;
+      }
+    } else if (half.index && rt::KeyedFile::isUnfinishedIndex(prefix + name)) {
+      std::cout << name << ": " << name << ".IDX is left from a copy or create that was cut off; "
+                << "no record was ever in it (the next run makes " << name << " anew)\n";
+    } else if (half.index) {
+      ++checked;
       ++bad;
+      std::cout << name << ": the data file " << name << ".DAT is missing\n";
+    } else if (definitionOf(prefix, name, koidx)) {
+      ++checked;
+      ++bad;
+      std::cout << name << ": the index " << name << ".IDX is missing; koral reindex " << dir << " "
+                << name << " rebuilds it from KOIDX\n";
+    } else if (!file.empty()) {
+      complain("check: no keyed file " + file + " in " + dir);
+      return 2;
     }
   }
-  std::cout << names.size() << " keyed files checked, " << bad << " not matching\n";
+  std::cout << checked << " keyed files checked, " << bad << " not matching\n";
   return bad ? 1 : 0;
 }
 
 int reindexCommand(const std::string& dir, const std::string& file) {
+  DirectoryLock lock(dir, "koral reindex " + file);
+  if (!lock.ok()) return lock.status();
   std::string prefix = dirPrefix(dir), name = file, error;
   upperInPlace(name);
   if (refuseRelative("reindex", file)) return 2;
@@ -107,10 +141,14 @@ int reindexCommand(const std::string& dir, const std::string& file) {
     complain("reindex: no data file " + file + ".DAT in " + dir);
     return 2;
   }
-  int status = 0;
+  int status = rt::kNotAnIndex;
   if (pathExists(prefix + name + ".IDX")) {
     status = rt::KeyedFile::rebuildIndex(prefix + name, nullptr, error);
-  } else {
+    // A damaged index may hold no usable create block: KOIDX has it.
+    if (status == rt::kNotAnIndex || status == rt::kBadCreateSpec)
+      std::cout << name << ": " << error << "; using its KOIDX definition\n";
+  }
+  if (status == rt::kNotAnIndex || status == rt::kBadCreateSpec) {
     std::string koidx;
     rt::CreateSpec spec;
     if (!definitionOf(prefix, name, koidx) || !createSpecFromKoidx(koidx, spec)) {

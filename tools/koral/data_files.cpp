@@ -12,6 +12,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "common/exclusion.h"
 #include "common/fileservices.h"
 #include "records/koidx.h"
 #include "records/registry.h"
@@ -165,5 +166,26 @@ std::string scratchName(const char* prefix) {
 }
 
 void complain(const std::string& message) { std::cerr << "koral: " << message << '\n'; }
+
+DirectoryLock::DirectoryLock(const std::string& dir, const std::string& what, bool making) {
+  if (!pathExists(dir) || (!making && !pathExists(dirPrefix(dir) + "KOIDX.DAT"))) return;
+  std::string message;
+  switch (takeRunLockForWriting(dirPrefix(dir), what, message)) {
+    case rt::RunLockStatus::kHeld:
+      held_ = true;
+      return;
+    case rt::RunLockStatus::kBusy:
+      status_ = kRunInUseStatus;
+      break;
+    case rt::RunLockStatus::kFailed:
+      status_ = 1;
+      break;
+  }
+  complain(dir + ": " + message);
+}
+
+DirectoryLock::~DirectoryLock() {
+  if (held_) rt::releaseRunLock();
+}
 
 }  // namespace koral::tool

@@ -56,4 +56,24 @@ std::string scratchName(const char* prefix);
 // Prints "koral: message" on standard error.
 void complain(const std::string& message);
 
+// A command that writes a data directory's files holds the directory's run lock while
+// it lives (and completes an interrupted replacement of live files first). When another
+// run holds the lock, ok() is false, the reason has been printed and status() is the
+// command's exit status. A directory that is not there, or is no data directory (no
+// KOIDX) unless the command is making one, is left to the command to report.
+class DirectoryLock {
+ public:
+  DirectoryLock(const std::string& dir, const std::string& what, bool making = false);
+  ~DirectoryLock();
+  DirectoryLock(const DirectoryLock&) = delete;
+  DirectoryLock& operator=(const DirectoryLock&) = delete;
+
+  bool ok() const { return status_ == 0; }
+  int status() const { return status_; }
+
+ private:
+  int status_ = 0;
+  bool held_ = false;
+};
+
 }  // namespace koral::tool

@@ -4,10 +4,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <sstream>
 
 #include "records/arctlgl.h"
 #include "records/csv.h"
+#include "runtime/engine_index.h"
+#include "testing/tmpfs.h"
 #include "tools/koral/tool_test_support.h"
 
 namespace koral::tool::test {
@@ -335,6 +338,127 @@ TEST_F(DataDir, DumpInKeyOrderAndCheckFindsAStaleIndex) {
   ASSERT_EQ(koral({"reindex", dir, "CLIENT"}).status, 0);
   std::string rebuilt = dump("CLIENT", true);
   EXPECT_EQ(rebuilt.substr(0, 4) + rebuilt.substr(303, 4) + rebuilt.substr(606, 4), "000100029003");
+}
+
+// Records lost from a data file behind its index: every reader refuses the file and names
+// what is missing, nothing heals it unasked, and koral reindex does when a person asks.
+TEST_F(DataDir, LostRecordsAreReportedUntilAPersonReindexes) {
+  std::string csv = "clientNo,clientName\n";
+  for (int i = 1; i <= 12; ++i) csv += (i < 10 ? "000" : "00") + std::to_string(i) + ",C\n";
+  ASSERT_EQ(koral({"load", dir, "CLIENT"}, csv).status, 0);
+  const std::string data = readFile(dir + "/CLIENT.DAT");
+  const size_t length = data.size() / 12;
+  fs::resize_file(dir + "/CLIENT.DAT", 7 * length);
+  const std::string cut = readFile(dir + "/CLIENT.DAT"), index = readFile(dir + "/CLIENT.IDX");
+  const std::string missing =
+      "the index lists 5 records the data file no longer holds (records 8-12)";
+  Result check = koral({"check", dir});
+  EXPECT_EQ(check.status, 1);
+  EXPECT_NE(check.out.find("CLIENT: index does not match its data: "), std::string::npos)
+      << check.out;
+  EXPECT_NE(check.out.find("CLIENT.DAT: " + missing), std::string::npos) << check.out;
+  EXPECT_EQ(koral({"check", dir, "client"}).status, 1);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"dump", dir, "CLIENT"}, {"load", dir, "CLIENT"}}) {
+    Result r = koral(args, "clientNo\n0099\n");
+    EXPECT_NE(r.status, 0) << args[0];
+    EXPECT_NE(r.err.find(missing), std::string::npos) << args[0] << ": " << r.err;
+  }
+  EXPECT_EQ(koral({"check", dir}).status, 1) << "nothing healed the file";
+  EXPECT_EQ(readFile(dir + "/CLIENT.DAT"), cut);
+  EXPECT_EQ(readFile(dir + "/CLIENT.IDX"), index);
+  Result reindex = koral({"reindex", dir, "CLIENT"});
+  ASSERT_EQ(reindex.status, 0) << reindex.err;
+  EXPECT_EQ(koral({"check", dir}).status, 0);
+  EXPECT_EQ(dump("CLIENT", true).size(), 7 * (length + 1));
+}
+
+TEST_F(DataDir, CheckReportsAPairMissingAHalf) {
+  struct Case {
+    const char* label;
+    const char* removed;
+    const char* line;
+  } cases[] = {
+      {"index deleted", "CLIENT.IDX",
+       "CLIENT: the index CLIENT.IDX is missing; koral reindex " /* DIR CLIENT ... */},
+      {"data deleted", "CLIENT.DAT", "CLIENT: the data file CLIENT.DAT is missing\n"},
+  };
+  ASSERT_EQ(koral({"load", dir, "CLIENT"}, "clientNo\n0001\n").status, 0);
+  const std::string data = readFile(dir + "/CLIENT.DAT"), index = readFile(dir + "/CLIENT.IDX");
+  const std::string clean = koral({"check", dir}).out;
+  for (const auto& c : cases) {
+    fs::remove(dir + "/" + c.removed);
+    Result all = koral({"check", dir}), one = koral({"check", dir, "CLIENT"});
+    EXPECT_EQ(all.status, 1) << c.label;
+    EXPECT_EQ(one.status, 1) << c.label;
+    for (const Result* r : {&all, &one})
+      EXPECT_NE(r->out.find(c.line), std::string::npos) << c.label << ": " << r->out;
+    EXPECT_NE(all.out.find(" keyed files checked, 1 not matching"), std::string::npos) << all.out;
+    EXPECT_EQ(all.out.find("PRPOST"), std::string::npos) << "a relative file has no index";
+    writeFile(dir + "/CLIENT.DAT", data);
+    writeFile(dir + "/CLIENT.IDX", index);
+    EXPECT_EQ(koral({"check", dir}).out, clean) << c.label;
+  }
+  Result none = koral({"check", dir, "NOSUCH"});
+  EXPECT_EQ(none.status, 2);
+  // A working copy cut off between its index and its data never held a record.
+  std::string error;
+  ASSERT_EQ(rt::KeyedFile::copyPair(dir + "/PBMASTER", dir + "/PBMASTN", error), 0) << error;
+  fs::remove(dir + "/PBMASTN.DAT");
+  ASSERT_EQ(rt::engine::markIndexFile(dir + "/PBMASTN.IDX", true, error), 0) << error;
+  Result left = koral({"check", dir});
+  EXPECT_EQ(left.status, 0) << left.out;
+  EXPECT_NE(left.out.find("PBMASTN: PBMASTN.IDX is left from a copy or create that was cut off"),
+            std::string::npos)
+      << left.out;
+}
+
+TEST_F(DataDir, ReindexRebuildsADamagedIndexFromKoidx) {
+  ASSERT_EQ(koral({"load", dir, "CLIENT"}, "clientNo\n0002\n0001\n").status, 0);
+  const std::string before = dump("CLIENT", true);
+  std::string noise(8192, '\0');
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 131 + 7) % 251);
+  for (const std::string& index : {noise, std::string()}) {
+    writeFile(dir + "/CLIENT.IDX", index);
+    EXPECT_EQ(koral({"check", dir}).status, 1);
+    Result r = koral({"reindex", dir, "CLIENT"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("using its KOIDX definition"), std::string::npos) << r.out;
+    EXPECT_EQ(koral({"check", dir}).status, 0);
+    EXPECT_EQ(dump("CLIENT", true), before);
+  }
+  // No definition to fall back on: refused, the file left as it was.
+  writeFile(dir + "/OTHER.DAT", std::string(10, 'x'));
+  writeFile(dir + "/OTHER.IDX", noise);
+  Result r = koral({"reindex", dir, "OTHER"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("no usable index definition for OTHER"), std::string::npos) << r.err;
+  EXPECT_EQ(readFile(dir + "/OTHER.IDX"), noise);
+}
+
+// koral check on a full disk (a tmpfs, mounted when the test runs as root): each file it
+// cannot open is reported, the run ends with status 1, not a signal, and with room again
+// every file checks clean.
+TEST(CheckOnAFullDisk, ReportsWhatItCannotCheck) {
+  koral::testing::Tmpfs fs(uint64_t{4} << 20);
+  if (!fs.mounted()) {
+    std::cout << "note: " << fs.why() << "; the full-disk check is skipped\n";
+    GTEST_SKIP() << fs.why();
+  }
+  const std::string dir = fs.path() + "/data";
+  ASSERT_EQ(koral({"init", dir}).status, 0);
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().string().ends_with("-lock")) fs::remove(e.path());
+  fs.leave(0);
+  Result full = koral({"check", dir});
+  EXPECT_EQ(full.status, 1) << full.out << full.err;
+  EXPECT_NE(full.out.find("PBMASTER: cannot be checked: " + dir +
+                          "/PBMASTER.IDX: cannot open the index: No space left on device"),
+            std::string::npos)
+      << full.out;
+  fs.makeRoom();
+  Result roomy = koral({"check", dir});
+  EXPECT_EQ(roomy.status, 0) << roomy.out;
 }
 
 // Two CSV values that say the same: equal but for blanks around them, or the same number

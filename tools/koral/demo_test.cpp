@@ -10,6 +10,7 @@
 #include "records/control.h"
 #include "records/layout.h"
 #include "records/pbgljrl.h"
+#include "records/pbmaster.h"
 #include "testing/pdf_text.h"
 #include "tools/koral/tool_test_support.h"
 
@@ -94,7 +95,59 @@ TEST_F(Demo, BillingRunMakesTheInvoicesWorkedOutByHand) {
   for (const auto& [key, sum] : balance) EXPECT_EQ(sum, 0) << "journal of " << key;
   for (const auto& [number, invoice] : kInvoices)
     EXPECT_EQ(receivable[number], invoice.second) << "receivable of " << number;
+  // The estimates applied to hold the applied amounts where billing blanked their
+  // description: 500.00 of the 800.00 one, all 400.00 of the one used up at final billing.
+  std::map<std::string, std::string> applied;
+  for (const auto& rec : rawRecords(dir, "PBMASTER"))
+    if (r::get(rec, r::pbmaster::quoteFlag) == "Q" && r::get(rec, r::pbmaster::recordType) == "2")
+      applied[r::get(rec, r::pbmaster::entryNo)] = r::get(rec, r::pbmaster::cost::description);
+  const std::map<std::string, std::string> expected = {
+      {"   24", "   500.00" + std::string(41, ' ')}, {"   28", "   400.00" + std::string(41, ' ')}};
+  EXPECT_EQ(applied, expected);
   EXPECT_EQ(koral({"check", dir}).status, 0);
+}
+
+// The printed invoices of the preview and of the billing run, read as a client reads
+// them: each starts with the agency's heading, keeps within 80 columns and ends with an
+// invoice total that is its receivable charge; 01004 offers its 2% discount of 36.00
+// until 04-08-24; 01001's job total shows the charges before its two taxes, 1300.00.
+TEST_F(Demo, PrintedInvoicesStateWhatTheClientOwes) {
+  Result demo = koral({"demo", dir, "--runs", "2"});
+  ASSERT_EQ(demo.status, 0) << demo.out << demo.err;
+  for (const char* file : {"PRINT-1-PREVIEW.TXT", "PRINT-2-BILLING.TXT"}) {
+    std::string text = readFile(dir + "/" + file);
+    std::map<std::string, long long> totals;
+    std::string invoice, previous;
+    bool inInvoices = false, discount = false, jobTotal = false;
+    std::istringstream lines(text);
+    for (std::string l; std::getline(lines, l);) {
+      if (!l.empty() && l.back() == '\r') l.pop_back();
+      if (!l.empty() && l[0] == '\f') l.erase(0, 1);
+      if (l.find("I N V O I C E") != std::string::npos) {
+        inInvoices = true;
+        EXPECT_EQ(previous, std::string(30, ' ') + "Koral Sample Agency") << file;
+      }
+      previous = l;
+      if (!inInvoices) continue;
+      EXPECT_LE(l.size(), 80u) << file << ": " << l;
+      if (l.find("Invoice no.   ") != std::string::npos) invoice = l.substr(l.size() - 5);
+      if (l.rfind(std::string(9, ' ') + "Invoice total", 0) == 0)
+        totals[invoice] = cents(l.substr(22));
+      if (invoice == "01004" &&
+          l == "04-08-24 Less 2% if paid within 10 days" + std::string(15, ' ') + "36.00")
+        discount = true;
+      if (invoice == "01001" && l == std::string(9, ' ') + "Job total" + std::string(25, ' ') +
+                                         "4.00" + std::string(5, ' ') + "1300.00" +
+                                         std::string(4, ' ') + "4.00" + std::string(5, ' ') +
+                                         "1360.50")
+        jobTotal = true;
+    }
+    std::map<std::string, long long> expected;
+    for (const auto& [number, charge] : kInvoices) expected[number] = charge.second;
+    EXPECT_EQ(totals, expected) << file;
+    EXPECT_TRUE(discount) << file;
+    EXPECT_TRUE(jobTotal) << file;
+  }
 }
 
 TEST_F(Demo, MonthEndClosesMarchAndEveryRunEnds) {
@@ -141,13 +194,14 @@ TEST_F(Demo, InvoicesAndReportsAlsoAsPdfAndWhereTheyAre) {
   for (const char* line :
        {"invoices as PDF: PREVIEW-01000.pdf to PREVIEW-01012.pdf (13 files)",
         "invoices as PDF: INVOICE-01000.pdf to INVOICE-01012.pdf (13 files)",
-        "billing run: 13 invoices - PRINT-2-BILLING.TXT line 64, PRINT-2-BILLING.pdf page 2"})
+        "billing run: 13 invoices - PRINT-2-BILLING.TXT line 65, PRINT-2-BILLING.pdf page 2"})
     EXPECT_NE(demo.out.find(line), std::string::npos) << line << "\n" << demo.out;
-  // Each invoice's PDF carries its own number; the journal is on the page the demo names.
+  // Each invoice's PDF carries its own number (below the agency's heading and the title);
+  // the journal is on the page the demo names.
   for (const auto& [number, invoice] : kInvoices) {
     auto lines = koral::testing::pdfLayoutWords(dir + "/INVOICE-" + number + ".pdf", 1);
-    ASSERT_GE(lines.size(), 2u) << number;
-    EXPECT_NE(lines[1].find("Invoice no. " + number), std::string::npos) << number;
+    ASSERT_GE(lines.size(), 3u) << number;
+    EXPECT_NE(lines[2].find("Invoice no. " + number), std::string::npos) << number;
   }
   std::string marker = "month-end: GENERAL LEDGER JOURNAL - PRINT-3-MONTH-END.TXT line ";
   size_t at = demo.out.find(marker);

@@ -142,6 +142,12 @@ void removeDataFiles(const std::string& dir) {
 
 int initCommand(const std::string& dir) {
   std::string error, existing;
+  if (::mkdir(dir.c_str(), 0775) != 0 && errno != EEXIST) {
+    complain("cannot create " + dir + ": " + std::strerror(errno));
+    return 1;
+  }
+  DirectoryLock lock(dir, "koral init", /*making=*/true);
+  if (!lock.ok()) return lock.status();
   if (!prepareDirectory(dir, existing, error)) {
     complain(error);
     return 1;

@@ -141,6 +141,8 @@ bool loadRelative(const std::string& prefix, const DataFile& file,
 }  // namespace
 
 int loadCommand(const LoadOptions& o) {
+  DirectoryLock lock(o.dir, "koral load " + o.file);
+  if (!lock.ok()) return lock.status();
   DataFile file;
   std::string error, text;
   if (!findDataFile(o.file, file, error) || !readSource(o.source, text, error)) {

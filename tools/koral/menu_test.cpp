@@ -1,5 +1,6 @@
 // koral menu on a real pseudo-terminal: the menu appears, F1 helps, the reprint says
-// when there is nothing to reprint, choosing Exit ends it.
+// when there is nothing to reprint, a second clerk is told who holds the data directory,
+// choosing Exit ends it.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -8,6 +9,7 @@
 
 #include <cstdlib>
 
+#include "runtime/run_lock.h"
 #include "tools/koral/tool_test_support.h"
 
 namespace koral::tool::test {
@@ -105,6 +107,40 @@ TEST(KoralMenu, HelpAndReprintFromTheMenu) {
     ASSERT_TRUE(readUntil(menu.master(), step.shows, seen)) << step.shows << "\n" << seen;
   }
   EXPECT_TRUE(menu.exitsOnExit()) << "koral menu did not end after Exit";
+}
+
+// A second clerk who chooses a billing run while another run holds the data directory is
+// told at once who holds it, changes nothing, and is back at the menu after a key.
+TEST(KoralMenu, SecondClerkIsToldWhoHoldsTheDataDirectory) {
+  ScratchDir scratch;
+  std::string dir = scratch.file("data");
+  ASSERT_EQ(koral({"init", dir}).status, 0);
+  ::setenv("KORAL_CLOCK", "2024-03-29 17:00:00", 1);
+  rt::RunHolder holder;
+  std::string error;
+  ASSERT_EQ(rt::takeRunLock(dir + "/", "Production Billing End of Month", holder, error),
+            rt::RunLockStatus::kHeld)
+      << error;
+  std::string before = koral({"dump", dir, "KOPARM", "--raw"}).out;
+  MenuOnTerminal menu;
+  if (!menu.start(dir)) GTEST_SKIP() << "no pseudo-terminal";
+  std::string seen;
+  ASSERT_TRUE(readUntil(menu.master(), "Advance/Quote Billing Status", seen)) << seen;
+  ASSERT_TRUE(menu.type("1"));
+  EXPECT_TRUE(readUntil(menu.master(), "Press any key to return to the menu.", seen)) << seen;
+  for (const std::string& words : std::vector<std::string>{
+           "Another run is using these data files, so this one cannot start now.",
+           "Production Billing End of Month", "03-29-24 17:00",
+           "process " + std::to_string(::getpid()),
+           "Nothing has been changed.  Try again when that run has ended."})
+    EXPECT_NE(seen.find(words), std::string::npos) << words << "\n" << seen;
+  seen.clear();
+  ASSERT_TRUE(menu.type("\r"));
+  EXPECT_TRUE(readUntil(menu.master(), "Arrow keys or option number", seen)) << seen;
+  EXPECT_TRUE(menu.exitsOnExit()) << "koral menu did not end after Exit";
+  rt::releaseRunLock();
+  ::unsetenv("KORAL_CLOCK");
+  EXPECT_EQ(koral({"dump", dir, "KOPARM", "--raw"}).out, before);
 }
 
 }  // namespace

@@ -2,5 +2,8 @@
 #include "programs/monreports/monaccrl/monaccrl.h"
 
 int main() {
-  return koral::runProgram({"MONACCRL", koral::monaccrl::run, koral::monaccrl::abortToMenu});
+  return koral::runProgram({.name = "MONACCRL",
+                            .run = koral::monaccrl::run,
+                            .abortToMenu = koral::monaccrl::abortToMenu,
+                            .writes = koral::alwaysWrites});
 }

@@ -1,7 +1,11 @@
 // MONADVQT: prints the advance/quote billing status and hands on.
 #include "common/program.h"
+#include "programs/monreports/journal_report.h"
 #include "programs/monreports/monadvqt/monadvqt.h"
 
 int main() {
-  return koral::runProgram({"MONADVQT", koral::monadvqt::run, koral::monadvqt::abortToMenu});
+  return koral::runProgram({.name = "MONADVQT",
+                            .run = koral::monadvqt::run,
+                            .abortToMenu = koral::monadvqt::abortToMenu,
+                            .writes = koral::journal::runsAsMonthEndStep});
 }

@@ -77,7 +77,8 @@ struct AdvanceQuote {
   Report report;
 
   bool runOnOwn = false, showOnScreen = false, printAgain = false;
-  std::string periodMonth, periodYear, periodText;
+  std::string periodMonth, periodYear;
+  std::string periodText;  // the control period as yyyymm, blanks as "0", for the selection
   std::string previousClient, previousJob, clientName, jobDescription, jobDate;
   std::string lookedUpName, lookedUpDescription, lookedUpDate;
   bool jobHasAdvances = false, jobHasQuotes = false, clientHasPrintedJobs = false;
@@ -164,8 +165,10 @@ void printFinalTotals(Program& p, AdvanceQuote& a) {
 // The period the entry was established in ("" = never selected).
 std::string establishedPeriod(const AdvanceQuote& a, const std::string& rec) {
   std::string type = rec::get(rec, pb::recordType);
-  if (type == "1" || type == "2" || type == "3" || type == "5")
-    return rec::get(rec, pb::time::entryYear) + rec::get(rec, pb::time::entryMonth);
+  if (type == "1" || type == "2" || type == "3" || type == "5") {
+    std::string yymm = rec::get(rec, pb::time::entryYear) + rec::get(rec, pb::time::entryMonth);
+    return isBlank(yymm) ? yymm : withCentury(yymm);
+  }
   if (type == "4") return a.periodText;
   return "";
 }
@@ -270,7 +273,7 @@ void openFiles(AdvanceQuote& a) {
   a.control.op(opGetFirst);
   a.periodMonth = a.control.get(rec::control::periodMonth);
   a.periodYear = a.control.get(rec::control::periodYear);
-  a.periodText = a.periodYear.substr(2, 2) + a.periodMonth;
+  a.periodText = fullYear(a.periodYear) + a.periodMonth;
   for (char& c : a.periodText)
     if (c == ' ') c = '0';
 }

@@ -2,12 +2,13 @@
 // compared line by line with text worked out from the report's layout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "testing/scenario.h"
 #include "programs/monreports/report_test_kit.h"
 #include "records/pbmaster.h"
+#include "testing/scenario.h"
 
 namespace koral::monadvqt {
 namespace {
@@ -188,6 +189,53 @@ TEST_F(MonadvqtTest, NewPageInsideAClientKeepsTheClientLineOff) {
   expected.push_back(totalsLine("Client totals", "51.00", "0.00", "0.00", "0.00"));
   ASSERT_GE(lines.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << "line " << i;
+}
+
+// A print command that fails is error 25 wherever it is found (at a line once it has
+// stopped reading, or in its exit status at the end), reported once, and the run goes
+// back to the menu (the job's clean-up raises nothing more).
+TEST_F(MonadvqtTest, FailedPrintCommandIsOnePrinterFaultAndBackToTheMenu) {
+  struct Case {
+    const char* label;
+    const char* command;
+    int jobs;  // 600 job lines are more than a pipe holds
+  };
+  const Case cases[] = {
+      {"stops reading after the first line", "|head -n 1 >/dev/null; exit 3", 600},
+      {"reads everything, then fails", "|cat >/dev/null; exit 3", 1}};
+  for (const Case& c : cases) {
+    std::vector<std::string> records;
+    for (int j = 1; j <= c.jobs; ++j)
+      records.push_back(advance("0200", std::to_string(5000 + j), "2403", "1.00", "N", ""));
+    loadMaster(records);
+    testing::RunResult r =
+        s->run("MONADVQT", {"--step", "1", "--options", "E", "--keys", "{ENTER}{ENTER}{ENTER}"},
+               {"KORAL_CLOCK=2024-03-15 10:30:00", std::string("KORAL_PRINTER=") + c.command});
+    EXPECT_EQ(r.chain, "MONADVQT KORMENU") << c.label << r.out;
+    EXPECT_EQ(r.status, 0) << c.label << r.out;
+    size_t first = r.out.find("error 25:");
+    EXPECT_NE(first, std::string::npos) << c.label << r.out;
+    EXPECT_EQ(r.out.find("error 25:", first + 1), std::string::npos) << c.label << r.out;
+    EXPECT_NE(r.out.find("the print command failed (status 3)"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("CANNOT RECOVER"), std::string::npos) << c.label << r.out;
+  }
+}
+
+// Period 01-2000: the advance of 12-99 is established before it and counted; the one of
+// 02-00 after it is not.
+TEST_F(MonadvqtTest, EstablishedPeriodComparedAcrossTheCentury) {
+  s->load("PBCONTRL", "periodMonth,periodYear\n01,2000\n");
+  loadMaster({advance("0100", "0001", "9912", "300.00", "Y", "100.00"),
+              advance("0100", "0001", "0002", "40.00", "N", "", 2)});
+  std::vector<std::string> lines = run("E");
+  EXPECT_EQ(result.status, 0) << result.out;
+  std::vector<std::string> body(lines.begin() + std::min<size_t>(lines.size(), 9), lines.end());
+  std::vector<std::string> expected = {
+      clientLine("0100", "ACME CORP"),
+      jobLine("0001", "WEBSITE", "Advance", "01-15-24", "0.00", "300.00", "100.00", "200.00"),
+      kSingle, totalsLine("Client totals", "0.00", "300.00", "100.00", "200.00")};
+  ASSERT_GE(body.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(body[i], expected[i]) << "line " << i;
 }
 
 TEST_F(MonadvqtTest, NoSelectedRecordPrintsNoRecords) {

@@ -142,7 +142,8 @@ void Pass::openFiles() {
   control_.op(opGetFirst);
   periodMonth_ = control_.get(rec::control::periodMonth);
   periodYear_ = control_.get(rec::control::periodYear);
-  currentPeriod_ = zeroFilled(periodYear_.substr(2, 2) + periodMonth_);
+  // Periods are compared as yyyymm, two-digit years of the entries widened.
+  currentPeriod_ = zeroFilled(fullYear(periodYear_) + periodMonth_);
   costLow_ = control_.get(rec::control::costOnlyCategoryLow);
   costHigh_ = control_.get(rec::control::costOnlyCategoryHigh);
 }
@@ -204,8 +205,8 @@ void Pass::pollKeyboard() {
 bool Pass::checkRecord() {
   pollKeyboard();
   std::string status = field(pb::billingStatus);
-  std::string entryPeriod = field(tm::entryYear) + field(tm::entryMonth);
-  std::string billedPeriod = field(pb::postYear) + field(pb::postMonth);
+  std::string entryPeriod = withCentury(field(tm::entryYear) + field(tm::entryMonth));
+  std::string billedPeriod = withCentury(field(pb::postYear) + field(pb::postMonth));
   bool flag174 = field(pb::filler174) == "1";
   bool include = false;
   if (field(pb::recordType) == "1")
@@ -259,7 +260,7 @@ void Pass::addRecord() {
   if (jobKey != lastJobKey_) jobLine();
 
   std::string status = field(pb::billingStatus), prior = field(pb::priorStatus);
-  std::string billedPeriod = field(pb::postYear) + field(pb::postMonth);
+  std::string billedPeriod = withCentury(field(pb::postYear) + field(pb::postMonth));
   int column = 2;
   if (status == "D" && billedPeriod <= currentPeriod_) column = prior == "C" ? 3 : 1;
   if (status == "C") column = 3;

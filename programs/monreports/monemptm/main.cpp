@@ -3,5 +3,8 @@
 #include "programs/monreports/monemptm/monemptm.h"
 
 int main() {
-  return koral::runProgram({"MONEMPTM", koral::monemptm::run, koral::monemptm::abortToMenu});
+  return koral::runProgram({.name = "MONEMPTM",
+                            .run = koral::monemptm::run,
+                            .abortToMenu = koral::monemptm::abortToMenu,
+                            .writes = koral::alwaysWrites});
 }

@@ -3,13 +3,14 @@
 // the report's layout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "testing/scenario.h"
 #include "programs/monreports/report_test_kit.h"
 #include "programs/monreports/sortfile.h"
 #include "records/pbmaster.h"
+#include "testing/scenario.h"
 
 namespace koral::monemptm {
 namespace {
@@ -208,6 +209,27 @@ TEST_F(MonemptmTest, ColumnsByStatusAndPeriod) {
   expected.push_back("\x12\f");
   ASSERT_EQ(lines.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << "line " << i;
+}
+
+// Period 01-2000: an entry of 12-99 billed in 01-00 is billed this month, one of 11-99
+// is yet to be billed, one of 02-00 is after the period; the years 99 come before 00.
+TEST_F(MonemptmTest, PeriodsComparedAcrossTheCentury) {
+  s->load("PBCONTRL",
+          "periodMonth,periodYear,costOnlyCategoryLow,costOnlyCategoryHigh\n01,2000,900,949\n");
+  loadMaster({
+      {"001", "0100", "0001", "D", "B", "0001", "9912", "2.00", "200.00"},
+      {"001", "0100", "0001", "B", " ", "    ", "9911", "1.00", "100.00"},
+      {"001", "0100", "0001", "B", " ", "    ", "0002", "8.00", "800.00"},
+  });
+  std::vector<std::string> lines = run();
+  EXPECT_EQ(result.status, 0) << result.out;
+  std::string job =
+      join({"0100-0001", "ACME CORPORAT", "WEBSITE REDESIGN PHA", "  2.00", "   200.00", "  0.00",
+            "  2.00", "  1.00", "   100.00", "  0.00", "  1.00", kZeroCancelled});
+  std::string printed;
+  for (const auto& l : lines) printed += l + "\n";
+  EXPECT_NE(std::find(lines.begin(), lines.end(), job), lines.end()) << printed;
+  EXPECT_NE(std::find(lines.begin(), lines.end(), blanks(58) + "Thru 01-2000"), lines.end());
 }
 
 TEST_F(MonemptmTest, MissingSortFilePrintsNoRecords) {

@@ -2,5 +2,8 @@
 #include "programs/monreports/monissue/monissue.h"
 
 int main() {
-  return koral::runProgram({"MONISSUE", koral::monissue::run, koral::monissue::abortToMenu});
+  return koral::runProgram({.name = "MONISSUE",
+                            .run = koral::monissue::run,
+                            .abortToMenu = koral::monissue::abortToMenu,
+                            .writes = koral::alwaysWrites});
 }

@@ -2,5 +2,8 @@
 #include "programs/monreports/monledgr/monledgr.h"
 
 int main() {
-  return koral::runProgram({"MONLEDGR", koral::monledgr::run, koral::monledgr::abortToMenu});
+  return koral::runProgram({.name = "MONLEDGR",
+                            .run = koral::monledgr::run,
+                            .abortToMenu = koral::monledgr::abortToMenu,
+                            .writes = koral::alwaysWrites});
 }

@@ -48,6 +48,30 @@ TEST(AgencyRecords, SampleRecordsHaveTheirFilesLength) {
   EXPECT_FALSE(parseInvoiceFormat(a.formats.at("$BROKEN"), damaged));
 }
 
+// Estimates billed before the sample month are as a billing run leaves them: description
+// blank (the applied amounts live there), invoice number, posting period and prior status.
+TEST(AgencyRecords, BilledEstimatesAreAsTheBillingLeftThem) {
+  namespace m = koral::rec::pbmaster;
+  struct Case {
+    const char* label;
+    Agency agency;
+  } cases[] = {{"sample", sampleAgency()}, {"generated", generatedAgency({5000, 3})}};
+  for (const auto& c : cases) {
+    int billed = 0;
+    for (const auto& e : c.agency.files.at("PBMASTER")) {
+      if (rec::get(e, m::quoteFlag) != "Q" || rec::get(e, m::billingStatus) != "D") continue;
+      ++billed;
+      const rec::Field& text =
+          rec::get(e, m::recordType) == "1" ? m::time::description : m::cost::description;
+      EXPECT_EQ(rec::get(e, text), std::string(50, ' ')) << c.label << "\n" << e;
+      EXPECT_NE(rec::get(e, m::invoiceNo), std::string(5, ' ')) << c.label << "\n" << e;
+      EXPECT_EQ(rec::get(e, m::postYear) + rec::get(e, m::postMonth), "2402") << c.label;
+      EXPECT_EQ(rec::get(e, m::priorStatus), "B") << c.label;
+    }
+    EXPECT_GT(billed, 0) << c.label;
+  }
+}
+
 TEST(AgencyRecords, AmountsInCents) {
   EXPECT_EQ(cents(891440), "8914.40");
   EXPECT_EQ(cents(-5), "-0.05");

@@ -93,11 +93,9 @@ CostEntry costEntry(Generator& g, const Job& j, const char* category) {
 // An estimate billed last month ("Q", status "D") and the actual cost against it ("A").
 void estimatePair(Generator& g, const Job& j, std::vector<std::string>& out) {
   CostEntry q = costEntry(g, j, "220");
-  q.quote = "Q";
-  q.status = "D";
   q.period = "2402";
   q.date = "2402" + digits(1 + g.rng.below(28), 2);
-  q.description = "Photography estimate";
+  markBilledEstimate(q, "00900", "2402", "2300000");
   out.push_back(costRecord(q));
   CostEntry a = costEntry(g, j, "220");
   a.status = "A";

@@ -42,6 +42,12 @@ std::string header(const Entry& e, const char* type) {
   r::set(rec, m::quoteFlag, e.quote);
   r::set(rec, m::billingStatus, e.status);
   setDate(rec, m::changedYear, m::changedMonth, m::changedDay, e.date);
+  r::set(rec, m::invoiceNo, e.invoice);
+  if (e.postPeriod.size() == 4) {
+    r::set(rec, m::postYear, e.postPeriod.substr(0, 2));
+    r::set(rec, m::postMonth, e.postPeriod.substr(2, 2));
+  }
+  r::set(rec, m::priorStatus, e.priorStatus);
   return rec;
 }
 
@@ -162,6 +168,17 @@ std::string controlRecord(const Control& c) {
   return rec;
 }
 
+void markBilledEstimate(Entry& e, const std::string& invoice, const std::string& postPeriod,
+                        const std::string& estimateAccount) {
+  e.quote = "Q";
+  e.status = "D";
+  e.description.clear();
+  e.invoice = invoice;
+  e.postPeriod = postPeriod;
+  e.priorStatus = "B";
+  e.incomeAccount = estimateAccount;
+}
+
 std::string timeRecord(const TimeEntry& e) {
   namespace t = r::pbmaster::time;
   std::string rec = header(e, "1");
@@ -172,6 +189,7 @@ std::string timeRecord(const TimeEntry& e) {
   r::set(rec, t::postingCode, e.category);
   r::setRight(rec, t::cost, e.cost);
   r::setRight(rec, t::amount, e.amount);
+  r::set(rec, t::incomeAccount, e.incomeAccount);
   return rec;
 }
 
@@ -187,6 +205,7 @@ void costBody(std::string& rec, const CostEntry& e) {
   r::set(rec, Body::postingCode, e.category);
   r::set(rec, Body::periodYear, e.period.substr(0, 2));
   r::set(rec, Body::periodMonth, e.period.substr(2, 2));
+  r::set(rec, Body::incomeAccount, e.incomeAccount);
 }
 
 struct CostFields {
@@ -200,6 +219,7 @@ struct CostFields {
   static constexpr const r::Field& postingCode = r::pbmaster::cost::postingCode;
   static constexpr const r::Field& periodYear = r::pbmaster::cost::periodYear;
   static constexpr const r::Field& periodMonth = r::pbmaster::cost::periodMonth;
+  static constexpr const r::Field& incomeAccount = r::pbmaster::cost::incomeAccount;
 };
 
 struct PurchaseFields {
@@ -213,6 +233,7 @@ struct PurchaseFields {
   static constexpr const r::Field& postingCode = r::pbmaster::purchase::postingCode;
   static constexpr const r::Field& periodYear = r::pbmaster::purchase::periodYear;
   static constexpr const r::Field& periodMonth = r::pbmaster::purchase::periodMonth;
+  static constexpr const r::Field& incomeAccount = r::pbmaster::purchase::incomeAccount;
 };
 
 }  // namespace

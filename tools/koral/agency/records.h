@@ -64,7 +64,16 @@ struct Entry {
   std::string quote;         // "Q" estimate
   std::string date;          // yymmdd (types 1, 2, 3, 5)
   std::string description, amount;
+  // What a billing run sets on an entry it billed (blank on entries still to bill).
+  std::string invoice, postPeriod, priorStatus;  // postPeriod yymm
+  std::string incomeAccount;                     // types 1, 2 and 3
 };
+
+// An estimate entry as the run that billed it leaves it: status "D", its description
+// blank (the applied amounts are kept in those bytes), the invoice, the posting period
+// (yymm), prior status "B" and the estimate account it was credited to.
+void markBilledEstimate(Entry& e, const std::string& invoice, const std::string& postPeriod,
+                        const std::string& estimateAccount);
 
 struct TimeEntry : Entry {
   std::string employee, hours, cost = "0.00";

@@ -250,11 +250,11 @@ std::vector<std::string> entries() {
       time("0006", "0602", "100", 22, "B", "240323", "007", "Menu layout", "2.00", "150.00")));
   m.push_back(costRecord(
       cost("0006", "0603", "210", 23, "B", "240323", "0042", "A-1215", "Van livery", "500.00")));
-  // 0007/0701: 500.00 applied to February's 800.00 estimate; 200.00 billed.
-  CostEntry est =
-      cost("0007", "0701", "220", 24, "D", "240215", "", "", "Photography estimate", "800.00");
-  est.quote = "Q";
+  // 0007/0701: 500.00 applied to the 800.00 photography estimate billed in February on
+  // invoice 00951; 200.00 billed.
+  CostEntry est = cost("0007", "0701", "220", 24, "D", "240215", "", "", "", "800.00");
   est.period = "2402";
+  markBilledEstimate(est, "00951", "2402", "2300000");
   m.push_back(costRecord(est));
   CostEntry actual = cost("0007", "0701", "220", 25, "A", "240325", "0070", "PH-310",
                           "Course photography", "500.00");
@@ -266,11 +266,11 @@ std::vector<std::string> entries() {
                      "4.00", "600.00");
   q.quote = "Q";
   m.push_back(timeRecord(q));
-  // 0007/0703 (final billing): 150.00 applied to a 400.00 estimate, 250.00 written off;
-  // 100.00 billed.
-  est = cost("0007", "0703", "220", 28, "D", "240210", "", "", "Event photo estimate", "400.00");
-  est.quote = "Q";
+  // 0007/0703 (final billing): 150.00 applied to the 400.00 event photo estimate of
+  // February's invoice 00953, 250.00 written off; 100.00 billed.
+  est = cost("0007", "0703", "220", 28, "D", "240210", "", "", "", "400.00");
   est.period = "2402";
+  markBilledEstimate(est, "00953", "2402", "2300000");
   m.push_back(costRecord(est));
   m.push_back(costRecord(
       cost("0007", "0703", "220", 29, "A", "240327", "0070", "PH-322", "Event photos", "150.00")));
