@@ -171,6 +171,7 @@ int OpenPair::openChecked(bool recover, std::string& error) {
   std::string why;
   bool decoded = rc == 0 && FileSpec::decode(raw_, spec_, why);
   if (decoded) rc = openDatabases(txn, spec_.keys.size(), false, dbs_);
+  if (decoded) joinSegments();
   if (txn != nullptr && rc == 0 && decoded) {
     rc = mdb_txn_commit(txn);  // keeps the database handles for the environment
   } else if (txn != nullptr) {
@@ -270,7 +271,6 @@ OpenPair::~OpenPair() {
 
 int OpenPair::beginTxn(bool write, MDB_txn*& txn) {
   ++serial_;
-  ++moves_;
   int rc = mdb_txn_begin(env_, nullptr, write ? 0 : MDB_RDONLY, &txn);
   if (rc == MDB_MAP_RESIZED) {
     mdb_env_set_mapsize(env_, 0);
@@ -341,7 +341,6 @@ void OpenPair::closeCursors() {
 }
 
 int OpenPair::read(ReadBody body) {
-  ++moves_;
   for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
     MDB_txn* txn = nullptr;
     int rc = mode_ == OpenMode::kShared ? beginTxn(false, txn) : ensureTxn(false);
@@ -362,7 +361,6 @@ int OpenPair::read(ReadBody body) {
 }
 
 int OpenPair::write(WriteBody body) {
-  ++moves_;
   failure_.clear();
   if (int rc = beginWriting(); rc != 0) return fault(rc, idxPath_);
   const bool shared = mode_ == OpenMode::kShared;
@@ -600,8 +598,47 @@ void OpenPair::releaseRecordLocks() {
   locked_.clear();
 }
 
+void OpenPair::joinSegments() {
+  runs_.clear();
+  keyLengths_.clear();
+  for (const KeyDefinition& key : spec_.keys) {
+    std::vector<KeySegment> runs;
+    for (const KeySegment& s : key.segments) {
+      if (!runs.empty() && runs.back().position + runs.back().length == s.position) {
+        runs.back().length += s.length;
+      } else {
+        runs.push_back(s);
+      }
+    }
+    runs_.push_back(std::move(runs));
+    keyLengths_.push_back(static_cast<size_t>(key.length()));
+  }
+}
+
+void OpenPair::keyBytes(size_t key, const char* record, std::string& out) const {
+  out.clear();
+  for (const KeySegment& s : runs_[key]) out.append(record + s.position - 1, s.length);
+}
+
+bool OpenPair::sameKey(size_t key, const char* a, const char* b) const {
+  for (const KeySegment& s : runs_[key])
+    if (std::memcmp(a + s.position - 1, b + s.position - 1, s.length) != 0) return false;
+  return true;
+}
+
+bool OpenPair::entryMatches(size_t key, const MDB_val& entry, const char* record) const {
+  if (entry.mv_size != keyLengths_[key] + 4) return false;
+  const char* at = static_cast<const char*>(entry.mv_data);
+  for (const KeySegment& s : runs_[key]) {
+    if (std::memcmp(at, record + s.position - 1, s.length) != 0) return false;
+    at += s.length;
+  }
+  return true;
+}
+
 bool OpenPair::put(WriteStep& step, MDB_dbi dbi, const std::string& key) {
   MDB_val k{key.size(), const_cast<char*>(key.data())}, empty{0, nullptr};
+  memo_.changed(dbi);
   step.touched = true;
   step.mdbError = mdb_put(step.txn, dbi, &k, &empty, 0);
   return step.mdbError == 0;
@@ -609,6 +646,7 @@ bool OpenPair::put(WriteStep& step, MDB_dbi dbi, const std::string& key) {
 
 bool OpenPair::del(WriteStep& step, MDB_dbi dbi, const std::string& key) {
   MDB_val k{key.size(), const_cast<char*>(key.data())};
+  memo_.changed(dbi);
   step.touched = true;
   int rc = mdb_del(step.txn, dbi, &k, nullptr);
   step.mdbError = rc == MDB_NOTFOUND ? 0 : rc;

@@ -17,6 +17,7 @@
 
 #include "runtime/engine_cache.h"
 #include "runtime/engine_index.h"
+#include "runtime/engine_lookup.h"
 #include "runtime/keyed_engine.h"
 
 namespace koral::rt::engine {
@@ -92,12 +93,21 @@ class OpenPair {
   }
 
   // A cursor on dbi in txn, the transaction a body was given. Single-user mode keeps one
-  // per database for the life of its transaction; release() gives it back.
+  // per database for the life of its transaction (it stays where the last operation left
+  // it); release() gives it back.
   MDB_cursor* cursor(MDB_txn* txn, MDB_dbi dbi);
   void release(MDB_cursor* cursor);
-  // Counts the reads and writes of the pair: a cursor left on an entry by a read is still
-  // there while this has not moved since (single-user mode).
-  uint64_t moves() const { return moves_; }
+  // Single-user mode: the transaction bodies run in (its serial) and what exact lookups
+  // found in it.
+  uint64_t epoch() const { return serial_; }
+  LookupMemo* memo() { return mode_ == OpenMode::kSingleUser ? &memo_ : nullptr; }
+
+  // The key bytes of key in record (out is replaced), and tests on them, taking adjacent
+  // segments as one piece.
+  void keyBytes(size_t key, const char* record, std::string& out) const;
+  bool sameKey(size_t key, const char* a, const char* b) const;
+  // True when the index entry (key bytes, record number) holds the key bytes of record.
+  bool entryMatches(size_t key, const MDB_val& entry, const char* record) const;
   // Commits pending work and makes it durable.
   int flush();
   // Single-user mode only: the pair is a working copy that nothing reads until it is
@@ -130,6 +140,7 @@ class OpenPair {
   OpenPair() = default;
   int open(const std::string& base, OpenMode mode, bool recover, std::string& error);
   int openChecked(bool recover, std::string& error);
+  void joinSegments();
   bool forceRebuild_ = false;
   int recoverAtOpen(std::string& error);
   int beginTxn(bool write, MDB_txn*& txn);
@@ -170,7 +181,9 @@ class OpenPair {
   std::vector<KeptCursor> cursors_;  // single-user: by database handle
   void closeCursors();
   uint64_t serial_ = 0;  // transactions begun
-  uint64_t moves_ = 0;
+  LookupMemo memo_;
+  std::vector<std::vector<KeySegment>> runs_;  // by key: its segments, adjacent ones joined
+  std::vector<size_t> keyLengths_;
   mutable DataMap map_;  // single-user: the .DAT mapped for reading
   HeldWrites held_;      // single-user working copy: record writes not yet written
   std::string failure_;

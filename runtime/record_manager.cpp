@@ -25,6 +25,7 @@ struct State {
   int networkMode = 0;
   std::array<uint8_t, 256> createArea{};
   std::vector<OpenFile> files = std::vector<OpenFile>(1);  // handle 0 unused
+  std::string got;  // the record a read returns, before it takes the buffer's place
 };
 
 State& state() {
@@ -158,7 +159,7 @@ void recordManager(FileBlock& b, std::string& record) {
     record.resize(static_cast<size_t>(f.recordLength()), ' ');
   int k = b.keyNumber;
   int s = kInvalidOperation;
-  std::string got;
+  std::string& got = state().got;
   bool read = true;
   switch (b.fileOp) {
     case opInsert:
@@ -202,7 +203,7 @@ void recordManager(FileBlock& b, std::string& record) {
       read = false;
       break;
   }
-  if (read && s == kOk) record = got;
+  if (read && s == kOk) record.swap(got);
   b.fileStatus = s;
   if (isFileFault(s)) {
     b.fileError = fileErrorNumber(s);
