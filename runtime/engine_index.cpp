@@ -2,6 +2,7 @@
 #include "runtime/engine_index.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -101,23 +102,29 @@ void makeShareable(const std::string& path) {
   }
 }
 
-void dropMappedPages(MDB_env* env) {
+MappedRange findIndexMap(MDB_env* env) {
   // LMDB does not tell where it mapped the file: the process's own map list does.
+  MappedRange found;
   int fd = -1;
   struct stat st {};
-  if (mdb_env_get_fd(env, &fd) != 0 || fstat(fd, &st) != 0) return;
+  if (mdb_env_get_fd(env, &fd) != 0 || fstat(fd, &st) != 0) return found;
   std::FILE* maps = std::fopen("/proc/self/maps", "r");
-  if (maps == nullptr) return;
+  if (maps == nullptr) return found;
   char line[512];
   while (std::fgets(line, sizeof line, maps) != nullptr) {
     unsigned long start = 0, end = 0, inode = 0;
     unsigned major = 0, minor = 0;
     if (std::sscanf(line, "%lx-%lx %*s %*s %x:%x %lu", &start, &end, &major, &minor, &inode) == 5 &&
-        inode == st.st_ino && makedev(major, minor) == st.st_dev) {
-      madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
+        inode == st.st_ino && makedev(major, minor) == st.st_dev && end - start > found.length) {
+      found = MappedRange{reinterpret_cast<void*>(start), end - start};
     }
   }
   std::fclose(maps);
+  return found;
+}
+
+void dropMappedPages(const MappedRange& range) {
+  if (range.start != nullptr) madvise(range.start, range.length, MADV_DONTNEED);
 }
 
 size_t initialMapSize(uint64_t fileBytes) {
@@ -187,6 +194,12 @@ void restoreIndexSize(const std::string& path, uint64_t grownFrom) {
 }
 
 int openEnvironment(const std::string& path, bool create, size_t mapSize, MDB_env*& env) {
+  // LMDB allocates page lists of 1 and 2 MiB for every environment it opens. A fixed mmap
+  // threshold keeps them out of the heap: they take only the pages used and go back to
+  // the system when the environment closes (the heap's moving threshold would zero them
+  // there, every page resident, and keep them).
+  static const bool mapped = mallopt(M_MMAP_THRESHOLD, 512 << 10) == 1;
+  (void)mapped;
   env = nullptr;
   if (!create) {
     struct stat st;

@@ -77,9 +77,16 @@ int buildIndexFile(const std::string& path, const CreateSpec& raw, const FileSpe
 // Sets the dirty marker of a closed index file.
 int markIndexFile(const std::string& path, bool dirty, std::string& error);
 
-// Lets go of the pages of the environment's map that the process has read; they stay in
-// the page cache (the map is read-only, so nothing is lost).
-void dropMappedPages(MDB_env* env);
+// Where LMDB mapped an environment's file (found in the process's map list; the place
+// changes only when the map size does).
+struct MappedRange {
+  void* start = nullptr;
+  size_t length = 0;
+};
+MappedRange findIndexMap(MDB_env* env);
+// Lets go of the pages of the map that the process has read; they stay in the page cache
+// (the map is read-only, so nothing is lost).
+void dropMappedPages(const MappedRange& range);
 
 // A map size comfortably above what an index of this size needs.
 size_t initialMapSize(uint64_t fileBytes);

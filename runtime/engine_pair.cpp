@@ -274,6 +274,7 @@ int OpenPair::beginTxn(bool write, MDB_txn*& txn) {
   int rc = mdb_txn_begin(env_, nullptr, write ? 0 : MDB_RDONLY, &txn);
   if (rc == MDB_MAP_RESIZED) {
     mdb_env_set_mapsize(env_, 0);
+    indexMapMoved_ = true;
     rc = mdb_txn_begin(env_, nullptr, write ? 0 : MDB_RDONLY, &txn);
   }
   if (rc != 0) txn = nullptr;
@@ -296,7 +297,11 @@ int OpenPair::ensureTxn(bool write) {
   reads_ = 0;
   // Between transactions the process lets go of the index pages it read (they stay in
   // the page cache), so that long runs do not grow by the size of their indexes.
-  dropMappedPages(env_);
+  if (indexMapMoved_) {
+    indexMap_ = findIndexMap(env_);
+    indexMapMoved_ = false;
+  }
+  dropMappedPages(indexMap_);
   int rc = beginTxn(write, txn_);
   txnWrite_ = write && rc == 0;
   return rc;
@@ -418,6 +423,7 @@ void OpenPair::growMap() {
   MDB_envinfo info;
   mdb_env_info(env_, &info);
   mdb_env_set_mapsize(env_, info.me_mapsize * 2);
+  indexMapMoved_ = true;
 }
 
 int OpenPair::rebuildInPlace(bool clean) {

@@ -182,6 +182,8 @@ class OpenPair {
   void closeCursors();
   uint64_t serial_ = 0;  // transactions begun
   LookupMemo memo_;
+  MappedRange indexMap_;                       // single-user: LMDB's map of the index
+  bool indexMapMoved_ = true;                  // to be found (again) before its pages are let go
   std::vector<std::vector<KeySegment>> runs_;  // by key: its segments, adjacent ones joined
   std::vector<size_t> keyLengths_;
   mutable DataMap map_;  // single-user: the .DAT mapped for reading
