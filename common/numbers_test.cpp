@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -102,6 +103,30 @@ TEST(AmountText, RoundsWithSinglePrecisionHalfCent) {
       {99.999, "100.00", "rounds up to the next whole"},
   };
   for (const Case& c : cases) EXPECT_EQ(amountText(c.x), c.want) << c.x << " (" << c.why << ")";
+}
+
+// The rounding written out the long way, through numberText of the whole and of the
+// scaled fraction, as the run time writes them.
+std::string amountTextTheLongWay(double x) {
+  const double half = static_cast<double>(0.005f);
+  double a = std::fabs(x), whole = std::floor(a + half);
+  std::string hundreds = " " + numberText((1 + (a + half - whole)) * 100);
+  return (x < 0 ? "-" : "") + numberText(whole) + "." +
+         (hundreds.size() >= 3 ? hundreds.substr(2, 2) : "");
+}
+
+// Amounts take quicker ways: the same text for amounts of every size, cents at and near
+// the half, whole numbers and amounts beyond 1e15.
+TEST(AmountText, QuickWaysWriteTheTextOfTheLongWay) {
+  std::mt19937_64 rng(7);
+  for (int n = 0; n < 300000; ++n) {
+    double magnitude = std::pow(10.0, static_cast<double>(rng() % 19) - 3);
+    double x = static_cast<double>(rng() % 1000000) / 1000000 * magnitude;
+    if (rng() % 4 == 0)
+      x = std::round(x * 100) / 100 + (static_cast<double>(rng() % 3) - 1) * 0.005;
+    if (rng() % 2 == 0) x = -x;
+    ASSERT_EQ(amountText(x), amountTextTheLongWay(x)) << x;
+  }
 }
 
 TEST(PeriodNumber, LastTwoDigitsOfYearTimesTwelvePlusMonth) {
