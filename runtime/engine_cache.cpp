@@ -14,65 +14,68 @@
 namespace koral::rt::engine {
 
 DataMap::~DataMap() {
-  if (base_ != nullptr) munmap(base_, mapped_);
+  for (Window& w : windows_)
+    if (w.base != nullptr) munmap(w.base, size_t{1} << kWindowShift);
 }
 
-// Maps at least end bytes of the file when it holds them; false when it does not.
-bool DataMap::cover(int fd, uint64_t end) {
-  struct stat st {};
-  if (fstat(fd, &st) != 0) return false;
-  valid_ = static_cast<uint64_t>(st.st_size);
-  if (end > valid_) return false;
-  if (valid_ > mapped_) {
-    if (base_ != nullptr) munmap(base_, mapped_);
-    base_ = nullptr;
-    size_t size = size_t{64} << 20;
-    while (size < 2 * valid_) size *= 2;
-    void* at = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
-    if (at == MAP_FAILED) return false;
-    // Only the pages read come in: no read-ahead and no neighbours mapped around a
-    // fault, so that the pages counted are the pages resident.
-    madvise(at, size, MADV_RANDOM);
-    base_ = static_cast<char*>(at);
-    mapped_ = size;
-    lastPage_ = UINT64_MAX;
-    read_.assign((size >> 12) / 64 + 1, 0);
-    pagesRead_ = 0;
-  }
-  return true;
+bool DataMap::readRecord(int fd, uint64_t offset, size_t length, std::string& record) {
+  record.resize(length);
+  return pread(fd, record.data(), length, static_cast<off_t>(offset)) ==
+         static_cast<ssize_t>(length);
+}
+
+DataMap::Window* DataMap::find(uint64_t index) {
+  if (last_ != nullptr && last_->index == index) return last_;
+  for (Window& w : windows_)
+    if (w.index == index) return &w;
+  return nullptr;
+}
+
+// Maps window index in place of the one used least recently (an empty one first).
+DataMap::Window* DataMap::map(int fd, uint64_t index) {
+  Window* oldest = &windows_[0];
+  for (Window& w : windows_)
+    if (w.used < oldest->used) oldest = &w;
+  const size_t size = size_t{1} << kWindowShift;
+  if (oldest->base != nullptr) munmap(oldest->base, size);
+  *oldest = Window{};
+  void* at =
+      mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, static_cast<off_t>(index << kWindowShift));
+  if (at == MAP_FAILED) return nullptr;
+  madvise(at, size, MADV_RANDOM);  // only the pages read come in
+  *oldest = Window{index, static_cast<char*>(at), 0};
+  return oldest;
 }
 
 bool DataMap::read(int fd, uint32_t recno, size_t length, std::string& record) {
-  const uint64_t offset = uint64_t{recno - 1} * length;
-  if (offset + length > valid_ && !cover(fd, offset + length)) {
-    if (base_ != nullptr) return false;  // beyond the file
-    record.resize(length);               // no map to be had: read it
-    return pread(fd, record.data(), length, static_cast<off_t>(offset)) ==
-           static_cast<ssize_t>(length);
+  const uint64_t offset = uint64_t{recno - 1} * length, end = offset + length;
+  if (end > valid_) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return false;
+    valid_ = static_cast<uint64_t>(st.st_size);
+    if (end > valid_) return false;  // beyond the file
   }
-  const uint64_t page = offset >> 12;
-  if (page != lastPage_) {
-    lastPage_ = page;
-    uint64_t& word = read_[page / 64];
-    const uint64_t bit = uint64_t{1} << (page % 64);
-    if ((word & bit) == 0) {
-      word |= bit;
-      if (++pagesRead_ >= kPageBudget) dropPages();
-    }
+  const uint64_t index = offset >> kWindowShift;
+  if (((end - 1) >> kWindowShift) != index) return readRecord(fd, offset, length, record);
+  Window* w = find(index);
+  if (w == nullptr) {
+    const bool inOrder = lastMiss_ != UINT64_MAX && index >= lastMiss_ && index <= lastMiss_ + 1;
+    lastMiss_ = index;
+    if (++misses_ > 64) misses_ /= 2, inOrder_ /= 2;  // the recent reads count
+    if (inOrder) ++inOrder_;
+    const bool full = windows_.back().index != UINT64_MAX;
+    if (full && 2 * inOrder_ < misses_) return readRecord(fd, offset, length, record);
+    w = map(fd, index);
+    if (w == nullptr) return readRecord(fd, offset, length, record);
   }
-  record.assign(base_ + offset, length);
+  w->used = ++clock_;
+  last_ = w;
+  record.assign(w->base + (offset - (index << kWindowShift)), length);
   return true;
 }
 
 void DataMap::cut(uint64_t bytes) {
   if (bytes < valid_) valid_ = bytes;
-}
-
-void DataMap::dropPages() {
-  if (base_ != nullptr) madvise(base_, mapped_, MADV_DONTNEED);
-  std::fill(read_.begin(), read_.end(), 0);
-  lastPage_ = UINT64_MAX;
-  pagesRead_ = 0;
 }
 
 }  // namespace koral::rt::engine

@@ -1,10 +1,13 @@
-// Memory in front of a .DAT in single-user mode. DataMap: the file mapped for reading, so
-// that a record read is a copy from the page cache instead of a system call; it sees
-// every write to the file at once (the page cache is one), and lets go of the pages it
-// has read a budget of pages, so that a pass over a large file does not grow the
-// process by the file's size. HeldWrites: the record writes of a working copy, held in
-// memory and written out in record order, consecutive records in one call, when they
-// fill their budget or the pair is flushed.
+// Memory in front of a .DAT in single-user mode. DataMap: windows of the file mapped for
+// reading, so that a record read is a copy from the page cache instead of a system call;
+// they see every write to the file at once (the page cache is one). The kernel may map a
+// whole large folio of the page cache at a fault, so what the process holds is bounded by
+// mapping at most a few windows of the file at once: reads that move on through the file
+// map the next window in place of the one used least recently; reads that jump about,
+// once every window is in use, read their record with pread instead.
+// HeldWrites: the record writes of a working copy, held in memory and written out in
+// record order, consecutive records in one call, when they fill their budget or the pair
+// is flushed.
 #pragma once
 
 #include <sys/types.h>
@@ -18,7 +21,10 @@ namespace koral::rt::engine {
 
 class DataMap {
  public:
-  DataMap() = default;
+  static constexpr unsigned kWindowShift = 21;  // 2 MiB, aligned in the file
+  static constexpr size_t kWindows = 16;        // 32 MiB at most
+
+  explicit DataMap(size_t windows = kWindows) : windows_(windows) {}
   ~DataMap();
   DataMap(const DataMap&) = delete;
   DataMap& operator=(const DataMap&) = delete;
@@ -26,19 +32,22 @@ class DataMap {
   bool read(int fd, uint32_t recno, size_t length, std::string& record);
   // The file was cut to bytes (so the map must not be read beyond them).
   void cut(uint64_t bytes);
-  // The process lets go of the pages it read (they stay in the page cache); the map does
-  // so itself once it has read its budget of pages.
-  void dropPages();
 
  private:
-  bool cover(int fd, uint64_t end);
-  static constexpr size_t kPageBudget = 12288;  // pages read (48 MiB) before they are let go
-  char* base_ = nullptr;
-  size_t mapped_ = 0;   // bytes of address space mapped
-  uint64_t valid_ = 0;  // bytes of the file known to exist
-  uint64_t lastPage_ = UINT64_MAX;
-  std::vector<uint64_t> read_;  // a bit per page of the map: read since the last drop
-  size_t pagesRead_ = 0;
+  struct Window {
+    uint64_t index = UINT64_MAX;  // offset >> kWindowShift, or none
+    char* base = nullptr;
+    uint64_t used = 0;
+  };
+  Window* find(uint64_t index);
+  Window* map(int fd, uint64_t index);
+  static bool readRecord(int fd, uint64_t offset, size_t length, std::string& record);
+  std::vector<Window> windows_;
+  Window* last_ = nullptr;  // the window of the last read
+  uint64_t valid_ = 0;      // bytes of the file known to exist
+  uint64_t clock_ = 0;
+  uint64_t lastMiss_ = UINT64_MAX;     // the window of the last read that had none mapped
+  uint32_t misses_ = 0, inOrder_ = 0;  // recent such reads, and those at or after the last
 };
 
 class HeldWrites {
