@@ -59,10 +59,12 @@ bool DataMap::read(int fd, uint32_t recno, size_t length, std::string& record) {
   if (((end - 1) >> kWindowShift) != index) return readRecord(fd, offset, length, record);
   Window* w = find(index);
   if (w == nullptr) {
-    const bool inOrder = lastMiss_ != UINT64_MAX && index >= lastMiss_ && index <= lastMiss_ + 1;
-    lastMiss_ = index;
-    if (++misses_ > 64) misses_ /= 2, inOrder_ /= 2;  // the recent reads count
-    if (inOrder) ++inOrder_;
+    // Reads of a new window count: in order when it is the next one.
+    if (index != lastMiss_) {
+      if (++misses_ > 16) misses_ /= 2, inOrder_ /= 2;  // the recent ones count
+      if (lastMiss_ != UINT64_MAX && index == lastMiss_ + 1) ++inOrder_;
+      lastMiss_ = index;
+    }
     const bool full = windows_.back().index != UINT64_MAX;
     if (full && 2 * inOrder_ < misses_) return readRecord(fd, offset, length, record);
     w = map(fd, index);

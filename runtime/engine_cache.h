@@ -47,7 +47,7 @@ class DataMap {
   uint64_t valid_ = 0;      // bytes of the file known to exist
   uint64_t clock_ = 0;
   uint64_t lastMiss_ = UINT64_MAX;     // the window of the last read that had none mapped
-  uint32_t misses_ = 0, inOrder_ = 0;  // recent such reads, and those at or after the last
+  uint32_t misses_ = 0, inOrder_ = 0;  // recent reads of new windows, those of the next one
 };
 
 class HeldWrites {
