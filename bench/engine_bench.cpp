@@ -3,8 +3,10 @@
 // updates. Baselines: SQLite with a rowid table and a unique index on the key (two
 // B-trees), SQLite with a WITHOUT ROWID table keyed by the record key (one B-tree), and
 // LMDB alone (the records as values under their keys in one database, with the engine's
-// batching and syncs: the limit of an engine standing on LMDB). Prints operations per
-// second of each and the engine's ratio to the better SQLite and to LMDB.
+// batching and syncs: the limit of an engine standing on LMDB). Every write phase ends
+// on the disk (the engine's flush, SQLite's commit with synchronous=FULL, LMDB's sync).
+// Prints operations per second of each and the engine's ratio to the better SQLite and
+// to LMDB.
 #include <lmdb.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -137,7 +139,8 @@ Timings runSqlite(const Options& o, bool withoutRowid) {
   const std::string path = o.dir + (withoutRowid ? "/keyed.sqlite" : "/rowid.sqlite");
   sqlite3* db = nullptr;
   if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) fail("sqlite open");
-  exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+  // FULL: a commit is on the disk when it returns, as the engine's flush and LMDB's sync.
+  exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
   exec(db, withoutRowid ? "CREATE TABLE rec(k BLOB PRIMARY KEY, data BLOB NOT NULL) WITHOUT ROWID;"
                         : "CREATE TABLE rec(id INTEGER PRIMARY KEY, k BLOB NOT NULL, data BLOB "
                           "NOT NULL);"
@@ -330,7 +333,7 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(o.records), kRecordLength, kKeyLength,
               static_cast<unsigned long long>(o.updates), o.dir.c_str());
   std::printf(
-      "engine: single-user mode; SQLite %s: WAL, synchronous=NORMAL, one transaction per "
+      "engine: single-user mode; SQLite %s: WAL, synchronous=FULL, one transaction per "
       "write phase, rowid table + unique index and WITHOUT ROWID table; %s alone\n",
       sqlite3_libversion(), MDB_VERSION_STRING);
   Timings e = runEngine(o);

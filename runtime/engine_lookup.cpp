@@ -1,24 +1,34 @@
 // The lookup memo: a small table of slots chosen by a hash of the database and key bytes.
 #include "runtime/engine_lookup.h"
 
+#include <cstring>
+
 namespace koral::rt::engine {
 
-size_t LookupMemo::slotOf(MDB_dbi dbi, std::string_view prefix) {
-  uint64_t h = 1469598103934665603ull ^ dbi;
-  for (unsigned char c : prefix) h = (h ^ c) * 1099511628211ull;
-  return static_cast<size_t>(h ^ (h >> 29)) % kSlots;
+uint64_t LookupMemo::hashOf(MDB_dbi dbi, std::string_view prefix) {
+  uint64_t h = 0x9E3779B97F4A7C15ull * (dbi + 1);
+  size_t i = 0;
+  for (; i + 8 <= prefix.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, prefix.data() + i, 8);
+    h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+  }
+  for (; i < prefix.size(); ++i) h = (h ^ static_cast<unsigned char>(prefix[i])) * 0x100000001B3ull;
+  return h ^ (h >> 31);
 }
 
-bool LookupMemo::find(MDB_dbi dbi, std::string_view prefix, uint64_t epoch, uint32_t& recno) const {
-  const Slot& s = slots_[slotOf(dbi, prefix)];
+bool LookupMemo::find(MDB_dbi dbi, std::string_view prefix, uint64_t hash, uint64_t epoch,
+                      uint32_t& recno) const {
+  const Slot& s = slots_[hash % kSlots];
   if (s.epoch != epoch || s.dbi != dbi || s.version != version(dbi) || s.prefix != prefix)
     return false;
   recno = s.recno;
   return true;
 }
 
-void LookupMemo::keep(MDB_dbi dbi, std::string_view prefix, uint64_t epoch, uint32_t recno) {
-  Slot& s = slots_[slotOf(dbi, prefix)];
+void LookupMemo::keep(MDB_dbi dbi, std::string_view prefix, uint64_t hash, uint64_t epoch,
+                      uint32_t recno) {
+  Slot& s = slots_[hash % kSlots];
   s.epoch = epoch;
   s.version = version(dbi);
   s.dbi = dbi;

@@ -16,12 +16,17 @@ namespace koral::rt::engine {
 
 class LookupMemo {
  public:
+  // The hash a lookup of prefix in dbi goes by.
+  static uint64_t hashOf(MDB_dbi dbi, std::string_view prefix);
   // True when a lookup of prefix in dbi was kept in transaction epoch and dbi has not
   // changed since; recno is then the record it found (0: none holds the key).
-  bool find(MDB_dbi dbi, std::string_view prefix, uint64_t epoch, uint32_t& recno) const;
-  void keep(MDB_dbi dbi, std::string_view prefix, uint64_t epoch, uint32_t recno);
+  bool find(MDB_dbi dbi, std::string_view prefix, uint64_t hash, uint64_t epoch,
+            uint32_t& recno) const;
+  void keep(MDB_dbi dbi, std::string_view prefix, uint64_t hash, uint64_t epoch, uint32_t recno);
   // An entry of dbi was added or removed.
   void changed(MDB_dbi dbi);
+  // Changes of dbi so far.
+  uint64_t version(MDB_dbi dbi) const { return dbi < versions_.size() ? versions_[dbi] : 0; }
 
  private:
   struct Slot {
@@ -32,8 +37,6 @@ class LookupMemo {
     std::string prefix;
   };
   static constexpr size_t kSlots = 64;
-  static size_t slotOf(MDB_dbi dbi, std::string_view prefix);
-  uint64_t version(MDB_dbi dbi) const { return dbi < versions_.size() ? versions_[dbi] : 0; }
   std::array<Slot, kSlots> slots_;
   std::vector<uint64_t> versions_;  // by database: changes so far
 };

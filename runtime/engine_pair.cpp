@@ -27,6 +27,8 @@ constexpr int kBatchOps = 100000;
 // and the index pages it reads stay few.
 constexpr int kHeldBatchOps = 10000;
 constexpr int kReadRefresh = 10000;
+// An index up to this size stays mapped between transactions.
+constexpr uint64_t kKeptIndexBytes = uint64_t{8} << 20;
 constexpr int kReadAttempts = 1000;
 
 using PairId = std::pair<dev_t, ino_t>;
@@ -172,6 +174,8 @@ int OpenPair::openChecked(bool recover, std::string& error) {
   bool decoded = rc == 0 && FileSpec::decode(raw_, spec_, why);
   if (decoded) rc = openDatabases(txn, spec_.keys.size(), false, dbs_);
   if (decoded) joinSegments();
+  MDB_stat envStat{};
+  if (mdb_env_stat(env_, &envStat) == 0) pageSize_ = envStat.ms_psize;
   if (txn != nullptr && rc == 0 && decoded) {
     rc = mdb_txn_commit(txn);  // keeps the database handles for the environment
   } else if (txn != nullptr) {
@@ -296,12 +300,16 @@ int OpenPair::ensureTxn(bool write) {
   dropTxn();
   reads_ = 0;
   // Between transactions the process lets go of the index pages it read (they stay in
-  // the page cache), so that long runs do not grow by the size of their indexes.
-  if (indexMapMoved_) {
-    indexMap_ = findIndexMap(env_);
-    indexMapMoved_ = false;
+  // the page cache), so that long runs do not grow by the size of their indexes; a small
+  // index is kept (letting it go would only fault it in again).
+  MDB_envinfo info{};
+  if (mdb_env_info(env_, &info) != 0 || (info.me_last_pgno + 1) * pageSize_ > kKeptIndexBytes) {
+    if (indexMapMoved_) {
+      indexMap_ = findIndexMap(env_);
+      indexMapMoved_ = false;
+    }
+    dropMappedPages(indexMap_);
   }
-  dropMappedPages(indexMap_);
   int rc = beginTxn(write, txn_);
   txnWrite_ = write && rc == 0;
   return rc;
@@ -323,7 +331,10 @@ MDB_cursor* OpenPair::cursor(MDB_txn* txn, MDB_dbi dbi) {
   }
   if (dbi >= cursors_.size()) cursors_.resize(dbi + 1);
   KeptCursor& kept = cursors_[dbi];
-  if (kept.cursor != nullptr && kept.serial == serial_) return kept.cursor;
+  if (kept.cursor != nullptr && kept.serial == serial_) {
+    kept.at = 0;  // the caller moves it
+    return kept.cursor;
+  }
   // A read-only cursor outlives its transaction and is closed; LMDB freed a write one.
   if (kept.cursor != nullptr && kept.readOnly) mdb_cursor_close(kept.cursor);
   kept = KeptCursor{};
@@ -333,9 +344,24 @@ MDB_cursor* OpenPair::cursor(MDB_txn* txn, MDB_dbi dbi) {
 }
 
 void OpenPair::release(MDB_cursor* cursor) {
-  for (const KeptCursor& kept : cursors_)
-    if (kept.cursor == cursor) return;
+  const MDB_dbi dbi = mdb_cursor_dbi(cursor);
+  if (dbi < cursors_.size() && cursors_[dbi].cursor == cursor) return;
   mdb_cursor_close(cursor);
+}
+
+void OpenPair::leftOn(MDB_dbi dbi, uint32_t recno) {
+  if (dbi >= cursors_.size() || cursors_[dbi].serial != serial_) return;
+  cursors_[dbi].at = recno;
+  cursors_[dbi].version = memo_.version(dbi);
+}
+
+MDB_cursor* OpenPair::keptOn(MDB_txn* txn, MDB_dbi dbi, uint32_t recno) {
+  if (mode_ == OpenMode::kShared || txn != txn_ || dbi >= cursors_.size()) return nullptr;
+  const KeptCursor& kept = cursors_[dbi];
+  if (kept.cursor == nullptr || kept.serial != serial_ || kept.at != recno || recno == 0 ||
+      kept.version != memo_.version(dbi))
+    return nullptr;
+  return kept.cursor;
 }
 
 void OpenPair::closeCursors() {

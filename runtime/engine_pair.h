@@ -97,6 +97,11 @@ class OpenPair {
   // it); release() gives it back.
   MDB_cursor* cursor(MDB_txn* txn, MDB_dbi dbi);
   void release(MDB_cursor* cursor);
+  // Single-user mode: a read left dbi's kept cursor on the entry of recno; keptOn gives
+  // that cursor while it is still there (same transaction, no entry of dbi added or
+  // removed since), else nullptr.
+  void leftOn(MDB_dbi dbi, uint32_t recno);
+  MDB_cursor* keptOn(MDB_txn* txn, MDB_dbi dbi, uint32_t recno);
   // Single-user mode: the transaction bodies run in (its serial) and what exact lookups
   // found in it.
   uint64_t epoch() const { return serial_; }
@@ -177,12 +182,15 @@ class OpenPair {
     MDB_cursor* cursor = nullptr;
     uint64_t serial = 0;  // of the transaction it belongs to
     bool readOnly = false;
+    uint32_t at = 0;       // the record of the entry a read left it on (0: unknown)
+    uint64_t version = 0;  // of its database then
   };
   std::vector<KeptCursor> cursors_;  // single-user: by database handle
   void closeCursors();
   uint64_t serial_ = 0;  // transactions begun
   LookupMemo memo_;
   MappedRange indexMap_;                       // single-user: LMDB's map of the index
+  uint64_t pageSize_ = 4096;                   // of the index
   bool indexMapMoved_ = true;                  // to be found (again) before its pages are let go
   std::vector<std::vector<KeySegment>> runs_;  // by key: its segments, adjacent ones joined
   std::vector<size_t> keyLengths_;

@@ -95,15 +95,23 @@ struct KeyedFile::Impl {
   template <typename Position>
   int cursorRead(int key, int missing, std::string& record, Position position) {
     return keyedRead(key, record, [&](MDB_txn* txn, uint32_t& recno) {
-      MDB_cursor* cursor = pair->cursor(txn, pair->dbs().keys[key]);
+      const MDB_dbi dbi = pair->dbs().keys[key];
+      MDB_cursor* cursor = pair->cursor(txn, dbi);
       if (cursor == nullptr) return int{kIoError};
       MDB_val entry{0, nullptr}, value;
       int rc = position(cursor, entry, value);
-      pair->release(cursor);
-      if (rc == MDB_NOTFOUND) return missing;
-      if (rc != 0) return int{kIoError};
-      return readEntry(key, entry, record, recno);
+      return readAt(key, cursor, rc, entry, missing, record, recno);
     });
+  }
+  // Reads the record of the entry a cursor was placed on (rc: how placing it went).
+  int readAt(int key, MDB_cursor* cursor, int rc, const MDB_val& entry, int missing,
+             std::string& record, uint32_t& recno) {
+    pair->release(cursor);
+    if (rc == MDB_NOTFOUND) return missing;
+    if (rc != 0) return int{kIoError};
+    int status = readEntry(key, entry, record, recno);
+    if (status == kOk) pair->leftOn(pair->dbs().keys[key], recno);
+    return status;
   }
 
   // The index key of the current position under key, into target.
@@ -145,8 +153,9 @@ bool KeyedFile::Impl::uniqueClash(MDB_txn* txn, const std::string& record, uint3
   const MDB_dbi dbi = pair->dbs().keys[0];
   pair->keyBytes(0, record.data(), prefix);
   engine::LookupMemo* memo = pair->memo();
+  const uint64_t hash = memo != nullptr ? engine::LookupMemo::hashOf(dbi, prefix) : 0;
   uint32_t first = 0;
-  if (memo != nullptr && memo->find(dbi, prefix, pair->epoch(), first) && first != self)
+  if (memo != nullptr && memo->find(dbi, prefix, hash, pair->epoch(), first) && first != self)
     return first != 0;
   target = prefix;
   engine::appendRecordNumber(0, target);
@@ -162,7 +171,7 @@ bool KeyedFile::Impl::uniqueClash(MDB_txn* txn, const std::string& record, uint3
   }
   pair->release(cursor);
   if (memo != nullptr && (found == 0 || found == MDB_NOTFOUND))
-    memo->keep(dbi, prefix, pair->epoch(), first);
+    memo->keep(dbi, prefix, hash, pair->epoch(), first);
   return clash;
 }
 
@@ -296,7 +305,8 @@ int KeyedFile::getEqual(int key, const std::string& keySource, std::string& reco
   return f.keyedRead(key, record, [&](MDB_txn* txn, uint32_t& recno) {
     // Within one transaction, an index that has not changed finds what it found before.
     engine::LookupMemo* memo = p.memo();
-    if (memo != nullptr && memo->find(dbi, f.prefix, p.epoch(), recno)) {
+    const uint64_t hash = memo != nullptr ? engine::LookupMemo::hashOf(dbi, f.prefix) : 0;
+    if (memo != nullptr && memo->find(dbi, f.prefix, hash, p.epoch(), recno)) {
       if (recno == 0) return int{kKeyNotFound};
       if (p.readRecord(recno, record) == kOk && !engine::isFreeSlot(record.data(), record.size()) &&
           p.sameKey(static_cast<size_t>(key), record.data(), keySource.data()))
@@ -312,7 +322,7 @@ int KeyedFile::getEqual(int key, const std::string& keySource, std::string& reco
     if (rc == 0 && !hasPrefix(entry, f.prefix)) rc = MDB_NOTFOUND;
     if (rc != 0 && rc != MDB_NOTFOUND) return int{kIoError};
     recno = rc == 0 ? engine::recordNumberOf(entry) : 0;
-    if (memo != nullptr) memo->keep(dbi, f.prefix, p.epoch(), recno);
+    if (memo != nullptr) memo->keep(dbi, f.prefix, hash, p.epoch(), recno);
     if (rc == MDB_NOTFOUND) return int{kKeyNotFound};
     return f.readEntry(key, entry, record, recno);
   });
@@ -345,16 +355,21 @@ int KeyedFile::getNext(int key, std::string& record) {
   Impl& f = *impl_;
   if (!f.validKey(key)) return kInvalidKeyNumber;
   if (!f.hasPosition) return kNoCurrentRecord;
-  return f.cursorRead(key, kEndOfFile, record, [&](MDB_cursor* c, MDB_val& e, MDB_val& v) {
+  OpenPair& p = *f.pair;
+  return f.keyedRead(key, record, [&](MDB_txn* txn, uint32_t& recno) {
+    const MDB_dbi dbi = p.dbs().keys[key];
+    MDB_val e{0, nullptr}, v;
+    // The kept cursor still on the current entry steps on; any other looks it up.
+    if (MDB_cursor* kept = p.keptOn(txn, dbi, f.currentRecord)) {
+      int rc = mdb_cursor_get(kept, &e, &v, MDB_NEXT);
+      return f.readAt(key, kept, rc, e, kEndOfFile, record, recno);
+    }
+    MDB_cursor* c = p.cursor(txn, dbi);
+    if (c == nullptr) return int{kIoError};
     f.positionKey(key);
-    // A kept cursor still on the current entry steps on (its next entry must lie after
-    // it); any other cursor looks the position up.
-    if (mdb_cursor_get(c, &e, &v, MDB_GET_CURRENT) == 0 && compareEntry(e, f.target) == 0 &&
-        mdb_cursor_get(c, &e, &v, MDB_NEXT) == 0 && compareEntry(e, f.target) > 0)
-      return 0;
     int rc = seek(c, f.target, e, v);
     if (rc == 0 && compareEntry(e, f.target) == 0) rc = mdb_cursor_get(c, &e, &v, MDB_NEXT);
-    return rc;
+    return f.readAt(key, c, rc, e, kEndOfFile, record, recno);
   });
 }
 
