@@ -39,22 +39,40 @@ DataMap::Window* DataMap::map(int fd, uint64_t index) {
   const size_t size = size_t{1} << kWindowShift;
   if (oldest->base != nullptr) munmap(oldest->base, size);
   *oldest = Window{};
+  const int protection = writable_ ? PROT_READ | PROT_WRITE : PROT_READ;
   void* at =
-      mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, static_cast<off_t>(index << kWindowShift));
+      mmap(nullptr, size, protection, MAP_SHARED, fd, static_cast<off_t>(index << kWindowShift));
   if (at == MAP_FAILED) return nullptr;
   madvise(at, size, MADV_RANDOM);  // only the pages read come in
   *oldest = Window{index, static_cast<char*>(at), 0};
   return oldest;
 }
 
+// True when the file holds end bytes (asking the file only when it may have grown).
+bool DataMap::within(int fd, uint64_t end) {
+  if (end <= valid_) return true;
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return false;
+  valid_ = static_cast<uint64_t>(st.st_size);
+  return end <= valid_;
+}
+
+bool DataMap::write(int fd, uint32_t recno, size_t length, const char* data) {
+  const uint64_t offset = uint64_t{recno - 1} * length, end = offset + length;
+  const uint64_t index = offset >> kWindowShift;
+  if (!writable_ || !within(fd, end) || ((end - 1) >> kWindowShift) != index) return false;
+  Window* w = find(index);
+  if (w == nullptr && windows_.back().index != UINT64_MAX) return false;
+  if (w == nullptr && (w = map(fd, index)) == nullptr) return false;
+  w->used = ++clock_;
+  last_ = w;
+  std::memcpy(w->base + (offset - (index << kWindowShift)), data, length);
+  return true;
+}
+
 bool DataMap::read(int fd, uint32_t recno, size_t length, std::string& record) {
   const uint64_t offset = uint64_t{recno - 1} * length, end = offset + length;
-  if (end > valid_) {
-    struct stat st {};
-    if (fstat(fd, &st) != 0) return false;
-    valid_ = static_cast<uint64_t>(st.st_size);
-    if (end > valid_) return false;  // beyond the file
-  }
+  if (!within(fd, end)) return false;  // beyond the file
   const uint64_t index = offset >> kWindowShift;
   if (((end - 1) >> kWindowShift) != index) return readRecord(fd, offset, length, record);
   Window* w = find(index);

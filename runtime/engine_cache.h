@@ -30,6 +30,13 @@ class DataMap {
   DataMap& operator=(const DataMap&) = delete;
   // Reads record recno (from 1) of length bytes; false when it lies beyond the file.
   bool read(int fd, uint32_t recno, size_t length, std::string& record);
+  // The file's blocks are all allocated on a file system that overwrites in place (so a
+  // store through a map can never meet a full disk): windows are mapped for writing too.
+  void allowWrites() { writable_ = true; }
+  // Writes record recno in place through a window, as a pwrite would (into the page
+  // cache); false, and nothing written, when the map cannot take it (no window at hand,
+  // or the record lies beyond the file).
+  bool write(int fd, uint32_t recno, size_t length, const char* data);
   // The file was cut to bytes (so the map must not be read beyond them).
   void cut(uint64_t bytes);
 
@@ -41,10 +48,12 @@ class DataMap {
   };
   Window* find(uint64_t index);
   Window* map(int fd, uint64_t index);
+  bool within(int fd, uint64_t end);
   static bool readRecord(int fd, uint64_t offset, size_t length, std::string& record);
   std::vector<Window> windows_;
   Window* last_ = nullptr;  // the window of the last read
-  uint64_t valid_ = 0;      // bytes of the file known to exist
+  bool writable_ = false;
+  uint64_t valid_ = 0;  // bytes of the file known to exist
   uint64_t clock_ = 0;
   uint64_t lastMiss_ = UINT64_MAX;     // the window of the last read that had none mapped
   uint32_t misses_ = 0, inOrder_ = 0;  // recent reads of new windows, those of the next one

@@ -111,5 +111,26 @@ TEST_F(DataMapTest, SeesWritesAndTheEndOfTheFile) {
   EXPECT_FALSE(map.read(fd_, kRecords + 1, kLength, got)) << "after a cut";
 }
 
+// Rewrites through the map land in the file as pwrite would put them; one that the map
+// cannot take (no window free, beyond the end) writes nothing.
+TEST_F(DataMapTest, RewritesInPlaceOrLeavesThemToPwrite) {
+  DataMap map(2);
+  std::string changed(kLength, 'w');
+  EXPECT_FALSE(map.write(fd_, 1, kLength, changed.data())) << "not writable";
+  map.allowWrites();
+  const uint32_t late = kRecords - 5, third = 2 * (1u << DataMap::kWindowShift) / kLength + 3;
+  for (uint32_t recno : {2u, late}) ASSERT_TRUE(map.write(fd_, recno, kLength, changed.data()));
+  EXPECT_FALSE(map.write(fd_, third, kLength, changed.data())) << "both windows in use";
+  EXPECT_FALSE(map.write(fd_, kRecords + 1, kLength, changed.data())) << "beyond the end";
+  for (uint32_t recno : {2u, late}) {
+    std::string got(kLength, '\0');
+    ASSERT_EQ(pread(fd_, got.data(), kLength, static_cast<off_t>(recno - 1) * kLength),
+              static_cast<ssize_t>(kLength));
+    EXPECT_EQ(got, changed) << recno;
+  }
+  expectRead(map, third, "the record left alone");
+  expectRead(map, 3, "a neighbour of a rewrite");
+}
+
 }  // namespace
 }  // namespace koral::rt::engine

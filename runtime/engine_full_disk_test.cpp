@@ -1,9 +1,9 @@
 // The keyed-file engine on a full disk (a small tmpfs, mounted when the test runs as
 // root, skipped with a note otherwise): opening and writing end with kNoSpace naming the
 // file, never with a signal, and once there is room again the pair holds exactly the
-// records whose inserts succeeded and checks clean. A working copy that holds its writes
-// fails at the latest at its flush; it then keeps every record of earlier sessions and no
-// record that was never inserted.
+// records whose inserts and rewrites succeeded and checks clean. A working copy that
+// holds its writes fails at the latest at its flush; it then keeps every record of
+// earlier sessions and no record that was never inserted.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -66,6 +66,19 @@ TEST(EngineFullDisk, WritesThatFindNoSpaceFailAndLoseNothing) {
         if (setting.held && status == kOk) status = file->flush();
         EXPECT_EQ(status, kNoSpace) << label;
         error = file->lastError();
+        // Records rewritten in place, their keys kept: done, or refused for want of index
+        // space with nothing changed.
+        for (int i = 0; i < 30 && !setting.held; ++i) {
+          std::string got;
+          ASSERT_EQ(file->getEqual(0, numbered(i), got), kOk) << label << " " << i;
+          std::string changed = got;
+          changed[30] = 'u';
+          const int rewritten = file->update(changed);
+          if (rewritten == kNoSpace) break;
+          ASSERT_EQ(rewritten, kOk) << label << " " << i;
+          kept.erase(got);
+          kept.insert(changed);
+        }
       } else {
         EXPECT_EQ(status, kNoSpace) << label << ": " << error;
       }

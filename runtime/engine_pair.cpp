@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cassert>
@@ -78,6 +79,16 @@ int commitIndex(MDB_txn* txn, const std::string& idxPath) {
     }
   }
   return rc;
+}
+
+// True when every block of the file is allocated on a file system that overwrites in place
+// (ext4, tmpfs): a record rewritten there needs no new space.
+bool overwritesInPlace(int fd) {
+  constexpr long kExt4 = 0xEF53, kTmpfs = 0x01021994;
+  struct statfs fs {};
+  if (fstatfs(fd, &fs) != 0 || (fs.f_type != kExt4 && fs.f_type != kTmpfs)) return false;
+  const off_t size = lseek(fd, 0, SEEK_END);
+  return size >= 0 && lseek(fd, 0, SEEK_HOLE) >= size;
 }
 
 void unlockRange(int fd, off_t start, off_t length) {
@@ -190,6 +201,7 @@ int OpenPair::openChecked(bool recover, std::string& error) {
     error = datPath_ + ": " + std::strerror(errno);
     return errno == ENOENT ? kFileNotFound : kIoError;
   }
+  if (mode_ == OpenMode::kSingleUser && overwritesInPlace(datFd_)) map_.allowWrites();
   return recover ? recoverAtOpen(error) : kOk;
 }
 
@@ -602,6 +614,12 @@ int OpenPair::writeRecord(WriteStep& step, uint32_t recno, const char* data, boo
     if (!held_.full()) return kOk;
     const int rc = writeOutHeld();
     return rc == 0 ? int{kOk} : fault(rc, datPath_);
+  }
+  // A rewrite in single-user mode goes through the map where it can (no system call).
+  if (!injected && !append && mode_ == OpenMode::kSingleUser &&
+      map_.write(datFd_, recno, length, data)) {
+    step.dataWritten = true;
+    return kOk;
   }
   ssize_t written = injected ? -1 : pwrite(datFd_, data, length, offset);
   if (written != static_cast<ssize_t>(length)) {
