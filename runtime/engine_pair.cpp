@@ -573,7 +573,7 @@ uint64_t OpenPair::dataBytes() const {
 
 int OpenPair::readRaw(uint32_t recno, std::string& record) const {
   const size_t length = spec_.recordLength;
-  if (const char* held = held_.find(recno)) {
+  if (const char* held = held_.empty() ? nullptr : held_.find(recno)) {
     record.assign(held, length);
     return kOk;
   }
@@ -690,7 +690,12 @@ bool OpenPair::put(WriteStep& step, MDB_dbi dbi, const std::string& key) {
   MDB_val k{key.size(), const_cast<char*>(key.data())}, empty{0, nullptr};
   memo_.changed(dbi);
   step.touched = true;
-  step.mdbError = mdb_put(step.txn, dbi, &k, &empty, 0);
+  // Through the database's cursor: LMDB looks a key that belongs on the page the cursor
+  // stands on up there, without a search from the root (inserts in key order, a unique-key
+  // check just before).
+  MDB_cursor* c = cursor(step.txn, dbi);
+  step.mdbError = c == nullptr ? EINVAL : mdb_cursor_put(c, &k, &empty, 0);
+  if (c != nullptr) release(c);
   return step.mdbError == 0;
 }
 
