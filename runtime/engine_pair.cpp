@@ -652,22 +652,14 @@ void OpenPair::joinSegments() {
   runs_.clear();
   keyLengths_.clear();
   for (const KeyDefinition& key : spec_.keys) {
-    std::vector<KeySegment> runs;
-    for (const KeySegment& s : key.segments) {
-      if (!runs.empty() && runs.back().position + runs.back().length == s.position) {
-        runs.back().length += s.length;
-      } else {
-        runs.push_back(s);
-      }
-    }
-    runs_.push_back(std::move(runs));
+    runs_.push_back(joinedSegments(key));
     keyLengths_.push_back(static_cast<size_t>(key.length()));
   }
 }
 
 void OpenPair::keyBytes(size_t key, const char* record, std::string& out) const {
   out.clear();
-  for (const KeySegment& s : runs_[key]) out.append(record + s.position - 1, s.length);
+  appendRuns(runs_[key], record, out);
 }
 
 bool OpenPair::sameKey(size_t key, const char* a, const char* b) const {

@@ -70,9 +70,14 @@ class KeyedFile {
   // a create or copy cut off between installing its index and its data leaves (no record
   // ever lived in that pair).
   static bool isUnfinishedIndex(const std::string& base);
-  // Copies a closed pair from one base to another: .DAT by bytes, .IDX with LMDB's own
-  // copy; each target is written under a temporary name and renamed into place.
-  static int copyPair(const std::string& from, const std::string& to, std::string& error);
+  // Copies a closed pair from one base to another: .DAT by bytes, .IDX built from the
+  // copied data; each target is written under a temporary name and renamed into place. A
+  // durable copy is on the disk when this returns. A working copy is left to the page
+  // cache: its writer's flush and the commit that makes it live make it durable (a power
+  // cut before then can leave it damaged; the run that needs it makes it again).
+  enum class Copy { kDurable, kWorkingCopy };
+  static int copyPair(const std::string& from, const std::string& to, std::string& error,
+                      Copy kind = Copy::kDurable);
 
   ~KeyedFile();
   KeyedFile(const KeyedFile&) = delete;

@@ -12,7 +12,8 @@ namespace koral::invbuild {
 static void copyPayablesReference(Build& b) {
   if (!guardOpen(Guard::kAp)) return;
   std::string error;
-  if (int status = rt::KeyedFile::copyPair(b.p.path("APXREF"), b.p.path("APXREFN"), error))
+  if (int status = rt::KeyedFile::copyPair(b.p.path("APXREF"), b.p.path("APXREFN"), error,
+                                           rt::KeyedFile::Copy::kWorkingCopy))
     raisePairError("APXREF", status, 53, "APXREF cannot be copied: " + error);
 }
 
