@@ -31,6 +31,8 @@ struct PrinterDevice::Impl {
   long faultAt = 0;
   std::string commandFailure;  // a piped job whose command failed: what went wrong
   std::string* copy = nullptr;
+  bool hold = false;
+  std::string held;  // bytes printed while held, not yet written
 };
 
 namespace {
@@ -257,6 +259,44 @@ bool PrinterDevice::isOpen() const { return impl_->fd >= 0; }
 
 const std::string& PrinterDevice::target() const { return impl_->target; }
 
+namespace {
+
+constexpr size_t kHeldLimit = 64 * 1024;
+
+void writeAll(PrinterDevice::Impl& d, std::string_view bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = writeNoSignal(d.fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EPIPE && d.pid > 0) {
+      // The job is over: a fault now, and the same fault for every later print of it.
+      d.commandFailure = finishCommand(d, true);
+      throw RuntimeError{kDeviceFault, d.commandFailure};
+    }
+    if (n < 0) raiseErrno(errno, d.target);
+    done += static_cast<size_t>(n);
+  }
+}
+
+void writeHeld(PrinterDevice::Impl& d) {
+  std::string bytes;
+  bytes.swap(d.held);
+  if (!bytes.empty()) writeAll(d, bytes);
+}
+
+}  // namespace
+
+void PrinterDevice::holdOutput(bool hold) {
+  if (!hold && impl_->fd >= 0) flush();
+  impl_->hold = hold;
+}
+
+void PrinterDevice::flush() {
+  Impl& d = *impl_;
+  if (!d.commandFailure.empty()) throw RuntimeError{kDeviceFault, d.commandFailure};
+  if (d.fd >= 0) writeHeld(d);
+}
+
 void PrinterDevice::write(std::string_view text) {
   Impl& d = *impl_;
   if (!d.commandFailure.empty()) throw RuntimeError{kDeviceFault, d.commandFailure};
@@ -279,18 +319,14 @@ void PrinterDevice::write(std::string_view text) {
     }
     bytes += c;
   }
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = writeNoSignal(d.fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EPIPE && d.pid > 0) {
-      // The job is over: a fault now, and the same fault for every later print of it.
-      d.commandFailure = finishCommand(d, true);
-      throw RuntimeError{kDeviceFault, d.commandFailure};
-    }
-    if (n < 0) raiseErrno(errno, d.target);
-    done += static_cast<size_t>(n);
+  if (d.hold) {
+    d.held += bytes;
+    d.column = column;
+    if (d.copy) *d.copy += bytes;
+    if (d.held.size() >= kHeldLimit) writeHeld(d);
+    return;
   }
+  writeAll(d, bytes);
   d.column = column;
   if (d.copy) *d.copy += bytes;
 }
@@ -298,6 +334,14 @@ void PrinterDevice::write(std::string_view text) {
 void PrinterDevice::close() {
   Impl& d = *impl_;
   if (d.fd < 0) return;  // a failed job was reported when it failed
+  try {
+    writeHeld(d);
+  } catch (const RuntimeError&) {
+    if (d.pid > 0 && d.fd >= 0) finishCommand(d, true);
+    if (d.fd >= 0) ::close(d.fd);
+    d.fd = -1;
+    throw;
+  }
   if (d.pid > 0) {
     d.commandFailure = finishCommand(d, false);
     if (!d.commandFailure.empty()) throw RuntimeError{kDeviceFault, d.commandFailure};

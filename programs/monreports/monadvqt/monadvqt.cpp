@@ -301,6 +301,7 @@ void printReport(Program& p, AdvanceQuote& a) {
   a.printAgain = false;
   openFiles(a);
   openReport(a.report, p.cb, p.companyCode, a.showOnScreen);
+  a.report.output->holdOutput(true);
   clearScreen();
   drawTitleScreen();
   showCentredNotice(" PRINTING ADVANCE/QUOTE BILLING STATUS ");

@@ -154,6 +154,7 @@ PassResult Pass::print() {
   locateMessage(12, "Working On Employee Number");
   locateMessage(13, "01");
   openReport(report_, p_.cb, p_.companyCode, false);
+  report_.output->holdOutput(true);
   HeadingLines heading =
       makeHeading("EMPLOYEE TIME BILLING STATUS", 1, "PB", p_.cb.envText(130, 159), 130);
   report_.headLine1 = heading.headLine1;
@@ -188,6 +189,7 @@ void Pass::closeFiles() {
 
 void Pass::pollKeyboard() {
   rt::Key key = rt::Console::get().inkey();
+  if (key == kF10 || key == kEsc) report_.output->flush();  // printed so far is out
   if (key == kF10) {
     showStatusMessage(kContinueMessage);
     while (waitKey() != kF10) {
