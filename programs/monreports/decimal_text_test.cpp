@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace koral {
 namespace {
 
@@ -69,6 +71,48 @@ TEST(DecimalText, OverflowedTotalCountsAsZeroAfterwards) {
   std::string total = "OVERFLOW";
   decimalTextOp("2.50", total, opAdd, 2);
   EXPECT_EQ(total, "2.50");
+}
+
+// Random texts, numbers and not, short and long, through every op and several decimals:
+// the quick path gives what the general routine gives.
+TEST(DecimalText, QuickPathAgreesWithTheGeneralRoutine) {
+  std::mt19937 random(1991);
+  const std::string alphabet = "0123456789012345678900  .-";
+  std::uniform_int_distribution<size_t> letter(0, alphabet.size() - 1), length(0, 22);
+  std::uniform_int_distribution<int> kind(0, 3), op(0, 4), decimals(0, 7);
+  std::uniform_int_distribution<int64_t> cents(-2000000000000000LL, 2000000000000000LL);
+  auto text = [&] {
+    std::string t;
+    switch (kind(random)) {
+      case 0: {  // an amount as the files hold it: right-justified, two decimals
+        int64_t c = cents(random) / (int64_t{1} << (letter(random) % 40));
+        std::string digits = std::to_string(c < 0 ? -c : c);
+        if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
+        digits.insert(digits.size() - 2, ".");
+        t = (c < 0 ? "-" : "") + digits;
+        if (t.size() < 12) t.insert(0, 12 - t.size(), ' ');
+        return t;
+      }
+      case 1:  // a running total
+        return std::to_string(cents(random) % 100000) + "." + std::to_string(letter(random) % 10);
+      case 2:
+        for (size_t k = length(random); k > 0; --k) t += alphabet[letter(random)];
+        return t;
+      default:
+        for (size_t k = length(random) % 6; k > 0; --k) t += "0 -.9x"[letter(random) % 6];
+        return t;
+    }
+  };
+  const int ops[] = {opAdd, opSubtract, opMultiply, 0, 9};
+  for (int i = 0; i < 200000; ++i) {
+    std::string first = text(), second = text();
+    int o = ops[op(random)], d = i % 3 == 0 ? decimals(random) : 2;
+    std::string quick = second, general = second;
+    decimalTextOp(first, quick, o, d);
+    decimalTextOpGeneral(first, general, o, d);
+    ASSERT_EQ(quick, general) << "\"" << first << "\" \"" << second << "\" op " << o << " decimals "
+                              << d;
+  }
 }
 
 }  // namespace
