@@ -117,6 +117,7 @@ class Pass {
     line(formatPicture(pic, values));
   }
   std::string field(const rec::Field& f) const { return rec::get(master_.rec, f); }
+  std::string periodOf(const rec::Field& year, const rec::Field& month);
 
   Program& p_;
   SortedMasterReader master_;
@@ -125,6 +126,11 @@ class Pass {
   std::string currentPeriod_, costLow_, costHigh_, periodMonth_, periodYear_;
   std::string lastEmployee_, lastEmployeeName_, lastJobKey_, lastClientName_, lastJobTitle_;
   std::string employeeName_, clientName_, jobTitle_, jobStatus_;
+  // The keys the names above were read for (records come sorted by employee, client and
+  // job, so the next record mostly needs the same ones), and the employee number shown.
+  std::string employeeNameOf_, clientNameOf_, jobTitleOf_, shownEmployee_;
+  bool namesRead_ = false;
+  std::array<char, 65536> century_{};  // "2" or "1" by two-character year, 0: not yet known
   Totals jobTotals_, employeeTotals_, grandTotals_;
   bool printAgain_ = false;
   int pageNumber_ = 0;
@@ -153,6 +159,8 @@ PassResult Pass::print() {
   locateMessage(6, "Print Employee Time Billing Status");
   locateMessage(12, "Working On Employee Number");
   locateMessage(13, "01");
+  shownEmployee_.clear();
+  namesRead_ = false;
   openReport(report_, p_.cb, p_.companyCode, false);
   report_.output->holdOutput(true);
   HeadingLines heading =
@@ -189,6 +197,7 @@ void Pass::closeFiles() {
 
 void Pass::pollKeyboard() {
   rt::Key key = rt::Console::get().inkey();
+  if (!key.empty()) shownEmployee_.clear();                 // what follows may draw over the number
   if (key == kF10 || key == kEsc) report_.output->flush();  // printed so far is out
   if (key == kF10) {
     showStatusMessage(kContinueMessage);
@@ -207,8 +216,8 @@ void Pass::pollKeyboard() {
 bool Pass::checkRecord() {
   pollKeyboard();
   std::string status = field(pb::billingStatus);
-  std::string entryPeriod = withCentury(field(tm::entryYear) + field(tm::entryMonth));
-  std::string billedPeriod = withCentury(field(pb::postYear) + field(pb::postMonth));
+  std::string entryPeriod = periodOf(tm::entryYear, tm::entryMonth);
+  std::string billedPeriod = periodOf(pb::postYear, pb::postMonth);
   bool flag174 = field(pb::filler174) == "1";
   bool include = false;
   if (field(pb::recordType) == "1")
@@ -218,30 +227,56 @@ bool Pass::checkRecord() {
   return include;
 }
 
+// yyyymm of a two-digit year and a month field, as withCentury makes it.
+std::string Pass::periodOf(const rec::Field& year, const rec::Field& month) {
+  std::string yy = field(year);
+  unsigned index = static_cast<unsigned char>(yy[0]) << 8 | static_cast<unsigned char>(yy[1]);
+  char& century = century_[index];
+  if (century == 0) century = fullYear(yy)[0] == '2' ? '2' : '1';
+  std::string period = century == '2' ? "20" : "19";
+  return period.append(yy).append(field(month));
+}
+
+// The names of the record's employee, client and job, read again only when one of them
+// differs from the record before.
 void Pass::lookUpNames() {
   std::string employeeNo = field(tm::employeeNo);
   std::string clientNo = field(pb::clientNo), jobNo = field(pb::jobNo);
   bool converted = clientNo == "0000" && jobNo == "0000";
-  employee_.set(rec::employee::employeeNo, employeeNo);
-  if (employee_.op(opGetEqual) == 0)
-    employeeName_ = employee_.get(rec::employee::employeeName);
-  else
-    employeeName_ = employeeNo == "000" ? "* Not Assigned  *" : "* Not in Employee file *";
-  client_.set(rec::client::clientNo, clientNo);
-  if (client_.op(opGetEqual) == 0)
-    clientName_ = client_.get(rec::client::clientName);
-  else
-    clientName_ = converted ? kConverted : "*** Not in file ***";
-  job_.set(rec::job::jobClientNo, clientNo);
-  job_.set(rec::job::jobNo, jobNo);
-  if (job_.op(opGetEqual) == 0) {
-    jobTitle_ = job_.get(rec::job::jobTitle);
-    jobStatus_ = job_.get(rec::job::jobBillingState);
-  } else {
-    jobTitle_ = converted ? kConverted : "*** Not in Job file ***";
-    jobStatus_ = "";
+  if (!namesRead_ || employeeNo != employeeNameOf_) {
+    employee_.set(rec::employee::employeeNo, employeeNo);
+    if (employee_.op(opGetEqual) == 0)
+      employeeName_ = employee_.get(rec::employee::employeeName);
+    else
+      employeeName_ = employeeNo == "000" ? "* Not Assigned  *" : "* Not in Employee file *";
+    employeeNameOf_ = employeeNo;
   }
-  locateMessage(13, employeeNo);
+  std::string clientKey = clientNo + (converted ? "C" : "");
+  if (!namesRead_ || clientKey != clientNameOf_) {
+    client_.set(rec::client::clientNo, clientNo);
+    if (client_.op(opGetEqual) == 0)
+      clientName_ = client_.get(rec::client::clientName);
+    else
+      clientName_ = converted ? kConverted : "*** Not in file ***";
+    clientNameOf_ = clientKey;
+  }
+  if (!namesRead_ || clientNo + jobNo != jobTitleOf_) {
+    job_.set(rec::job::jobClientNo, clientNo);
+    job_.set(rec::job::jobNo, jobNo);
+    if (job_.op(opGetEqual) == 0) {
+      jobTitle_ = job_.get(rec::job::jobTitle);
+      jobStatus_ = job_.get(rec::job::jobBillingState);
+    } else {
+      jobTitle_ = converted ? kConverted : "*** Not in Job file ***";
+      jobStatus_ = "";
+    }
+    jobTitleOf_ = clientNo + jobNo;
+  }
+  namesRead_ = true;
+  if (employeeNo != shownEmployee_) {
+    locateMessage(13, employeeNo);
+    shownEmployee_ = employeeNo;
+  }
 }
 
 void Pass::addRecord() {
@@ -262,7 +297,7 @@ void Pass::addRecord() {
   if (jobKey != lastJobKey_) jobLine();
 
   std::string status = field(pb::billingStatus), prior = field(pb::priorStatus);
-  std::string billedPeriod = withCentury(field(pb::postYear) + field(pb::postMonth));
+  std::string billedPeriod = periodOf(pb::postYear, pb::postMonth);
   int column = 2;
   if (status == "D" && billedPeriod <= currentPeriod_) column = prior == "C" ? 3 : 1;
   if (status == "C") column = 3;
