@@ -10,6 +10,7 @@
 #include "common/picture.h"
 #include "common/reportprinter.h"
 #include "common/screen.h"
+#include "programs/monreports/century_years.h"
 #include "programs/monreports/monemptm/sorted_master.h"
 #include "records/client.h"
 #include "records/control.h"
@@ -130,7 +131,7 @@ class Pass {
   // job, so the next record mostly needs the same ones), and the employee number shown.
   std::string employeeNameOf_, clientNameOf_, jobTitleOf_, shownEmployee_;
   bool namesRead_ = false;
-  std::array<char, 65536> century_{};  // "2" or "1" by two-character year, 0: not yet known
+  CenturyYears years_;
   Totals jobTotals_, employeeTotals_, grandTotals_;
   bool printAgain_ = false;
   int pageNumber_ = 0;
@@ -229,12 +230,7 @@ bool Pass::checkRecord() {
 
 // yyyymm of a two-digit year and a month field, as withCentury makes it.
 std::string Pass::periodOf(const rec::Field& year, const rec::Field& month) {
-  std::string yy = field(year);
-  unsigned index = static_cast<unsigned char>(yy[0]) << 8 | static_cast<unsigned char>(yy[1]);
-  char& century = century_[index];
-  if (century == 0) century = fullYear(yy)[0] == '2' ? '2' : '1';
-  std::string period = century == '2' ? "20" : "19";
-  return period.append(yy).append(field(month));
+  return years_.withCentury(field(year), field(month));
 }
 
 // The names of the record's employee, client and job, read again only when one of them
