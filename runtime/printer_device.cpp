@@ -243,13 +243,9 @@ std::unique_ptr<PrinterDevice> PrinterDevice::openReportFile(const std::string& 
   return std::unique_ptr<PrinterDevice>(new PrinterDevice(std::move(impl)));
 }
 
-void PrinterDevice::print(std::string_view text) { write(text); }
+void PrinterDevice::print(std::string_view text) { write(text, {}); }
 
-void PrinterDevice::printLine(std::string_view text) {
-  std::string line(text);
-  line += "\r\n";
-  write(line);
-}
+void PrinterDevice::printLine(std::string_view text) { write(text, "\r\n"); }
 
 void PrinterDevice::copyTo(std::string* copy) { impl_->copy = copy; }
 
@@ -297,27 +293,38 @@ void PrinterDevice::flush() {
   if (d.fd >= 0) writeHeld(d);
 }
 
-void PrinterDevice::write(std::string_view text) {
+void PrinterDevice::write(std::string_view text, std::string_view lineEnd) {
   Impl& d = *impl_;
   if (!d.commandFailure.empty()) throw RuntimeError{kDeviceFault, d.commandFailure};
   if (d.fd < 0) throw RuntimeError{kDeviceIoError, d.target + ": not open"};
   ++d.writes;
   if (d.faultNumber && d.writes == d.faultAt)
     throw RuntimeError{d.faultNumber, d.target + ": fault set by KORAL_PRINTER_FAULT"};
+  // A text without line ends that fits in what is left of the line goes out as it is.
+  const bool asItIs = text.find_first_of("\r\n") == std::string_view::npos &&
+                      (d.width == 0 || d.column + text.size() <= static_cast<size_t>(d.width));
+  if (asItIs && d.hold && !d.copy) {
+    d.held.append(text).append(lineEnd);
+    d.column = lineEnd.empty() ? d.column + static_cast<int>(text.size()) : 0;
+    if (d.held.size() >= kHeldLimit) writeHeld(d);
+    return;
+  }
   std::string bytes;
-  bytes.reserve(text.size() + 2);
+  bytes.reserve(text.size() + lineEnd.size() + 2);
   int column = d.column;
-  for (char c : text) {
-    if (c == '\r' || c == '\n') {
-      column = 0;
-    } else {
-      if (d.width > 0 && column == d.width) {
-        bytes += "\r\n";
+  for (std::string_view part : {text, lineEnd}) {
+    for (char c : part) {
+      if (c == '\r' || c == '\n') {
         column = 0;
+      } else {
+        if (d.width > 0 && column == d.width) {
+          bytes += "\r\n";
+          column = 0;
+        }
+        ++column;
       }
-      ++column;
+      bytes += c;
     }
-    bytes += c;
   }
   if (d.hold) {
     d.held += bytes;

@@ -57,7 +57,7 @@ class PrinterDevice {
 
  private:
   explicit PrinterDevice(std::unique_ptr<Impl> impl);
-  void write(std::string_view bytes);
+  void write(std::string_view text, std::string_view lineEnd);
   std::unique_ptr<Impl> impl_;
 };
 
