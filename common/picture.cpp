@@ -105,14 +105,17 @@ void parse(std::string_view picture, Parsed& out) {
 // The few pictures a program prints with, each parsed once.
 const Parsed& parsed(std::string_view picture) {
   static std::array<Parsed, 16> kept;
-  static size_t used = 0, next = 0;
+  static size_t used = 0, next = 0, last = 0;
+  auto holds = [&](size_t k) {
+    return kept[k].picture.size() == picture.size() &&
+           std::memcmp(kept[k].picture.data(), picture.data(), picture.size()) == 0;
+  };
+  if (last < used && holds(last)) return kept[last];
   for (size_t k = 0; k < used; ++k)
-    if (kept[k].picture.size() == picture.size() &&
-        std::memcmp(kept[k].picture.data(), picture.data(), picture.size()) == 0)
-      return kept[k];
-  Parsed& slot = kept[used < kept.size() ? used++ : next++ % kept.size()];
-  parse(picture, slot);
-  return slot;
+    if (holds(k)) return kept[last = k];
+  last = used < kept.size() ? used++ : next++ % kept.size();
+  parse(picture, kept[last]);
+  return kept[last];
 }
 
 // A number as its sign and decimal digits around the point.
