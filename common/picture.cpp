@@ -236,6 +236,10 @@ void appendNumber(std::string& out, const Field& f, const PictureValue& v) {
     appendNumber(out, f, decimalOfText(v.text));
     return;
   }
+  if (v.number == 0) {  // what "%.14e" gives for zero, without writing it
+    appendNumber(out, f, Decimal{false, "0", ""});
+    return;
+  }
   std::string buffer;
   appendNumber(out, f, decimalOfDouble(v.number, buffer));
 }
