@@ -165,6 +165,36 @@ bool readQuick(const std::string& t, Int& value, size_t& scale) {
   return true;
 }
 
+// Operands of at most two decimals to two decimals, the reports' usual case, on 64-bit
+// integers of cents: nothing to round; the limit is that of the working scale.
+bool cents(Int x, size_t sx, Int y, size_t sy, int op, size_t scale, std::string& second) {
+  constexpr Int kSmall = static_cast<Int>(kPowers[16]);
+  if (x <= -kSmall || x >= kSmall || y <= -kSmall || y >= kSmall) return false;
+  int64_t a = static_cast<int64_t>(x) * static_cast<int64_t>(kPowers[2 - sx]);
+  int64_t b = static_cast<int64_t>(y) * static_cast<int64_t>(kPowers[2 - sy]);
+  int64_t r = op == opAdd ? a + b : a - b;  // below 2 x 10^18
+  const int64_t limit = static_cast<int64_t>(kPowers[16] * kPowers[2 - scale]);
+  if (r >= limit || r <= -limit) {
+    second = "OVERFLOW";
+    return true;
+  }
+  uint64_t magnitude = static_cast<uint64_t>(r < 0 ? -r : r);
+  uint64_t whole = magnitude / 100, fraction = magnitude % 100;
+  char text[32];
+  char* end = text + sizeof text;
+  char* p = end;
+  *--p = static_cast<char>('0' + fraction % 10);
+  *--p = static_cast<char>('0' + fraction / 10);
+  *--p = '.';
+  do {
+    *--p = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+  } while (whole > 0);
+  if (r < 0) *--p = '-';
+  second.assign(p, end);
+  return true;
+}
+
 // Add and subtract of short operands; false leaves the work to compute().
 bool quick(const std::string& first, std::string& second, int op, int decimals) {
   if ((op != opAdd && op != opSubtract) || decimals < 0 || decimals > kQuickDecimals) return false;
@@ -173,6 +203,7 @@ bool quick(const std::string& first, std::string& second, int op, int decimals) 
   if (!readQuick(first, x, sx) || !readQuick(second, y, sy)) return false;
   const size_t d = static_cast<size_t>(decimals);
   size_t scale = std::max(sx, sy);
+  if (d == 2 && scale <= 2 && cents(x, sx, y, sy, op, scale, second)) return true;
   x *= static_cast<Int>(kPowers[scale - sx]);  // below 10^36: no overflow
   y *= static_cast<Int>(kPowers[scale - sy]);
   Int r = op == opAdd ? x + y : x - y;

@@ -51,6 +51,10 @@ TEST(DecimalText, Table) {
       {"multiply negative", "-1.25", "0.5", opMultiply, 2, "-0.63"},
       {"unknown op gives first", "1.237", "5.00", 7, 2, "1.24"},
       {"running total", "-3.10", "2.00", opAdd, 2, "-1.10"},
+      {"whole number below the limit", "9999999999999999", "0", opAdd, 2, "9999999999999999.00"},
+      {"whole number at the limit", "9999999999999999", "1", opAdd, 2, "OVERFLOW"},
+      {"one decimal below the limit", "999999999999999.9", "0", opAdd, 2, "999999999999999.90"},
+      {"one decimal at the limit", "999999999999999.9", "0.1", opAdd, 2, "OVERFLOW"},
   };
   for (const Case& c : cases) {
     std::string second = c.second;
@@ -79,7 +83,8 @@ TEST(DecimalText, QuickPathAgreesWithTheGeneralRoutine) {
   std::mt19937 random(1991);
   const std::string alphabet = "0123456789012345678900  .-";
   std::uniform_int_distribution<size_t> letter(0, alphabet.size() - 1), length(0, 22);
-  std::uniform_int_distribution<int> kind(0, 3), op(0, 4), decimals(0, 7);
+  std::uniform_int_distribution<int> kind(0, 4), op(0, 4), decimals(0, 7);
+  std::uniform_int_distribution<int64_t> large(9000000000000000LL, 10000000000000099LL);
   std::uniform_int_distribution<int64_t> cents(-2000000000000000LL, 2000000000000000LL);
   auto text = [&] {
     std::string t;
@@ -98,6 +103,12 @@ TEST(DecimalText, QuickPathAgreesWithTheGeneralRoutine) {
       case 2:
         for (size_t k = length(random); k > 0; --k) t += alphabet[letter(random)];
         return t;
+      case 3: {  // near the limit, with up to three decimals
+        t = std::to_string(large(random));
+        size_t point = letter(random) % 4;
+        if (point > 0) t.insert(t.size() - point, ".");
+        return (letter(random) % 2 ? "-" : "") + t;
+      }
       default:
         for (size_t k = length(random) % 6; k > 0; --k) t += "0 -.9x"[letter(random) % 6];
         return t;
