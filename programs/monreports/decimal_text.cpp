@@ -165,6 +165,23 @@ bool readQuick(const std::string& t, Int& value, size_t& scale) {
   return true;
 }
 
+// "-" when negative, the whole part, and "." and the fraction in d digits when d is above 0.
+void writeFixed(bool negative, uint64_t whole, uint64_t fraction, size_t d, std::string& out) {
+  char text[48];
+  char* end = text + sizeof text;
+  char* p = end;
+  if (d > 0) {
+    for (size_t k = 0; k < d; ++k, fraction /= 10) *--p = static_cast<char>('0' + fraction % 10);
+    *--p = '.';
+  }
+  do {
+    *--p = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+  } while (whole > 0);
+  if (negative) *--p = '-';
+  out.assign(p, end);
+}
+
 // Operands of at most two decimals to two decimals, the reports' usual case, on 64-bit
 // integers of cents: nothing to round; the limit is that of the working scale.
 bool cents(Int x, size_t sx, Int y, size_t sy, int op, size_t scale, std::string& second) {
@@ -179,19 +196,7 @@ bool cents(Int x, size_t sx, Int y, size_t sy, int op, size_t scale, std::string
     return true;
   }
   uint64_t magnitude = static_cast<uint64_t>(r < 0 ? -r : r);
-  uint64_t whole = magnitude / 100, fraction = magnitude % 100;
-  char text[32];
-  char* end = text + sizeof text;
-  char* p = end;
-  *--p = static_cast<char>('0' + fraction % 10);
-  *--p = static_cast<char>('0' + fraction / 10);
-  *--p = '.';
-  do {
-    *--p = static_cast<char>('0' + whole % 10);
-    whole /= 10;
-  } while (whole > 0);
-  if (r < 0) *--p = '-';
-  second.assign(p, end);
+  writeFixed(r < 0, magnitude / 100, magnitude % 100, 2, second);
   return true;
 }
 
@@ -225,19 +230,7 @@ bool quick(const std::string& first, std::string& second, int op, int decimals) 
     whole = magnitude / kPowers[scale];
     fraction = magnitude % kPowers[scale] * kPowers[d - scale];
   }
-  char text[48];
-  char* end = text + sizeof text;
-  char* p = end;
-  if (d > 0) {
-    for (size_t k = 0; k < d; ++k, fraction /= 10) *--p = static_cast<char>('0' + fraction % 10);
-    *--p = '.';
-  }
-  do {
-    *--p = static_cast<char>('0' + whole % 10);
-    whole /= 10;
-  } while (whole > 0);
-  if (r < 0) *--p = '-';
-  second.assign(p, end);
+  writeFixed(r < 0, whole, fraction, d, second);
   return true;
 }
 
