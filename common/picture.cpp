@@ -108,7 +108,8 @@ const Parsed& parsed(std::string_view picture) {
   static size_t used = 0, next = 0, last = 0;
   auto holds = [&](size_t k) {
     return kept[k].picture.size() == picture.size() &&
-           std::memcmp(kept[k].picture.data(), picture.data(), picture.size()) == 0;
+           (picture.empty() ||
+            std::memcmp(kept[k].picture.data(), picture.data(), picture.size()) == 0);
   };
   if (last < used && holds(last)) return kept[last];
   for (size_t k = 0; k < used; ++k)

@@ -302,8 +302,8 @@ void PrinterDevice::write(std::string_view text, std::string_view lineEnd) {
     throw RuntimeError{d.faultNumber, d.target + ": fault set by KORAL_PRINTER_FAULT"};
   // A text without line ends that fits in what is left of the line goes out as it is.
   const bool asItIs = (d.width == 0 || d.column + text.size() <= static_cast<size_t>(d.width)) &&
-                      !std::memchr(text.data(), '\r', text.size()) &&
-                      !std::memchr(text.data(), '\n', text.size());
+                      (text.empty() || (!std::memchr(text.data(), '\r', text.size()) &&
+                                        !std::memchr(text.data(), '\n', text.size())));
   if (asItIs && d.hold && !d.copy) {
     d.held.append(text).append(lineEnd);
     d.column = lineEnd.empty() ? d.column + static_cast<int>(text.size()) : 0;

@@ -198,8 +198,9 @@ void Pass::closeFiles() {
 
 void Pass::pollKeyboard() {
   rt::Key key = rt::Console::get().inkey();
-  if (!key.empty()) shownEmployee_.clear();                 // what follows may draw over the number
-  if (key == kF10 || key == kEsc) report_.output->flush();  // printed so far is out
+  // A key may draw over the employee number; what was printed is out before F10 or Esc acts.
+  if (!key.empty()) shownEmployee_.clear();
+  if (key == kF10 || key == kEsc) report_.output->flush();
   if (key == kF10) {
     showStatusMessage(kContinueMessage);
     while (waitKey() != kF10) {
