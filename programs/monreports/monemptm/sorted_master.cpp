@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "common/keyedfile.h"
@@ -128,10 +129,14 @@ uint32_t SortedMasterReader::recordNumberAt(int64_t position) {
   int64_t at = (position - 1 + format_.firstEntry - 1) * format_.recordLength;
   const int64_t width = format_.numberWidth;
   if (at < sortBlockAt_ || at + width > sortBlockAt_ + static_cast<int64_t>(sortBlock_.size())) {
+    // Reading forward the block starts at the entry, reading backward it ends with it.
+    const int64_t block = static_cast<int64_t>(kSortBlock);
+    int64_t from = at < sortBlockAt_ ? std::max<int64_t>(0, at + width - block) : at;
     sortBlock_.resize(kSortBlock);
-    sortBlock_.resize(readFully(sortFd_, sortBlock_.data(), kSortBlock, at));
-    sortBlockAt_ = at;
-    if (static_cast<int64_t>(sortBlock_.size()) < width) return 0;  // beyond the end: a zero
+    sortBlock_.resize(readFully(sortFd_, sortBlock_.data(), kSortBlock, from));
+    sortBlockAt_ = from;
+    if (static_cast<int64_t>(sortBlock_.size()) < at - from + width)
+      return 0;  // beyond the end: as a zero record
   }
   return sortfile::decodeNumber(sortBlock_.substr(static_cast<size_t>(at - sortBlockAt_), width),
                                 format_.numberWidth);
