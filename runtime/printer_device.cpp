@@ -164,10 +164,13 @@ ssize_t writeNoSignal(int fd, const char* data, size_t size) {
   pthread_sigmask(SIG_BLOCK, &pipeOnly, &previous);
   ssize_t n = ::write(fd, data, size);
   int error = errno;
-  if (n < 0 && error == EPIPE) {
+  // A reader that goes away during the write raises SIGPIPE, and the write returns EPIPE,
+  // or the bytes it wrote before the reader went.
+  bool cut = n < 0 ? error == EPIPE : static_cast<size_t>(n) < size;
+  if (cut && !sigismember(&previous, SIGPIPE)) {
     sigset_t pending;
     sigpending(&pending);
-    if (sigismember(&pending, SIGPIPE) && !sigismember(&previous, SIGPIPE)) {
+    if (sigismember(&pending, SIGPIPE)) {
       timespec zero{0, 0};
       sigtimedwait(&pipeOnly, nullptr, &zero);
     }

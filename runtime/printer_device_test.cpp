@@ -303,6 +303,22 @@ TEST_F(PrinterDeviceTest, HeldOutputFailsWhereItIsWritten) {
   EXPECT_EQ(errorOf([&] { piped->close(); }), 0);
 }
 
+// A command that goes away in the middle of a large write is a device fault, never the
+// end of the program by SIGPIPE (the write returns what it wrote before the reader went).
+TEST_F(PrinterDeviceTest, CommandGoneDuringALargeWriteIsDeviceFault) {
+  for (int round = 0; round < 20; ++round) {
+    setenv("KORAL_PRINTER", "|head -c 100 >/dev/null", 1);
+    auto printer = PrinterDevice::openPrinter(dataPath());
+    printer->holdOutput(true);
+    std::string line(1000, 'x');
+    int error = 0;
+    for (int i = 0; i < 2000 && error == 0; ++i) error = errorOf([&] { printer->printLine(line); });
+    if (error == 0) error = errorOf([&] { printer->close(); });
+    EXPECT_EQ(error, kDeviceFault) << round;
+    EXPECT_EQ(errorOf([&] { printer->close(); }), 0) << round;
+  }
+}
+
 TEST_F(PrinterDeviceTest, FaultSettingFailsTheNthWriteOnce) {
   setenv("KORAL_PRINTER_FAULT", "27@3", 1);
   auto printer = PrinterDevice::openPrinter(dataPath());
