@@ -5,6 +5,8 @@
 namespace koral::rec {
 
 std::string get(const std::string& record, const Field& f) {
+  if (f.offset >= 0 && f.width >= 0 && static_cast<size_t>(f.offset + f.width) <= record.size())
+    return record.substr(static_cast<size_t>(f.offset), static_cast<size_t>(f.width));
   std::string out(static_cast<size_t>(f.width), ' ');
   for (int i = 0; i < f.width; ++i) {
     size_t at = static_cast<size_t>(f.offset + i);

@@ -32,6 +32,9 @@ TEST(Layout, SetRightJustifies) {
 }
 
 TEST(Layout, ShortRecordsReadBlankAndGrowOnWrite) {
+  EXPECT_EQ(get("..abcd..", kCode), "abcd");
+  EXPECT_EQ(get("..abcd", kCode), "abcd");
+  EXPECT_EQ(get("..abc", kCode), "abc ");
   std::string r = "xyz";
   EXPECT_EQ(get(r, kCode), "z   ");
   set(r, kCode, "1");
