@@ -1,13 +1,16 @@
 #!/bin/sh
 # The general ledger journal report against the plain-text accounting tools an accountant
 # would pick instead. For each size it generates the same journal lines (40 accounts, 2,000
-# clients, amounts with a few accrual and reversal amounts) both as the month-end journal
-# file PBGLJRLN of a data directory and as a plain-text accounting journal (one transaction
-# per journal line, its amount an unbalanced posting to the line's account), then times on
-# one core MONLEDGR printing its whole report (koral run, step 5) against
-# `ledger register -S account`, `ledger balance`, `hledger register` and `hledger balance`
-# on the journal, each run BENCH_REPEAT times (default 3), the median taken. ratio = the
-# tool's median wall time over MONLEDGR's. Installs Debian's ledger and hledger when missing.
+# clients, amounts with some accrual and reversal amounts) both as the month-end journal
+# file PBGLJRLN of a data directory and as a plain-text accounting journal. The lines come
+# in invoices of seven lines of one client and job whose last line balances the other six,
+# so that each invoice is one balanced transaction of the plain-text journal (its accrual
+# and reversal amounts as virtual postings, which need not balance, to ACCOUNT:accrual and
+# ACCOUNT:reversal). Then it times on one core MONLEDGR printing its whole report (koral
+# run, step 5) against `ledger register -S account`, `ledger balance`, `hledger register`
+# and `hledger balance` on the journal, each run BENCH_REPEAT times (default 5), the
+# median taken. ratio = the tool's median wall time over MONLEDGR's. Installs Debian's
+# ledger and hledger when missing.
 # Usage: bench/ledger_bench.sh [BIN_DIR] [LINES...]   (default build/bin 50000 200000)
 # Environment: BENCH_CPU (default 0; empty: no taskset), BENCH_REPEAT, BENCH_KEEP=1 keeps
 # the work directory.
@@ -16,7 +19,7 @@ bin=$(cd "${1:-build/bin}" && pwd)
 [ $# -gt 0 ] && shift
 sizes=${*:-50000 200000}
 cpu=${BENCH_CPU-0}
-repeat=${BENCH_REPEAT:-3}
+repeat=${BENCH_REPEAT:-5}
 missing=
 for tool in ledger hledger; do command -v "$tool" >/dev/null || missing="$missing $tool"; done
 if [ -n "$missing" ]; then
@@ -47,23 +50,25 @@ generate() {
       printf "%-7s%-30s%-1s%-4s%-3s\n", acct[a], "Account " acct[a], " ", "", "" > (dir "/accounts.raw")
     }
     for (i = 0; i < n; i++) {
-      a = next_() % 40; client = next_() % 2000; job = next_() % 50
-      day = 1 + next_() % 28; invoice = 1000 + int(i / 7)
+      if (i % 7 == 0) {  # a new invoice: one client and job, one day
+        client = next_() % 2000; job = next_() % 50; day = 1 + next_() % 28
+        invoice = 1000 + int(i / 7); sum = 0
+        printf "2024/03/%02d Invoice %05d client %04d job %04d\n", day, invoice, client, job \
+          > (dir "/journal.ledger")
+      }
+      a = next_() % 40
       cents = (next_() * 32768 + next_()) % 2000000 - 1000000
+      if (i % 7 == 6 || i == n - 1) cents = -sum  # the invoice balances
+      sum += cents
       amount = sprintf("%.2f", cents / 100)
       accrual = ""; reversal = ""
       if (next_() % 10 == 0) accrual = sprintf("%.2f", (next_() * 32768 + next_()) % 500000 / 100)
       if (next_() % 20 == 0) reversal = sprintf("%.2f", (next_() * 32768 + next_()) % 500000 / 100)
       printf "%-7s%-2s%-2s%-4s%-4s%-5s%12s%12s%12s\n", acct[a], "24", "03", sprintf("%04d", client), \
         sprintf("%04d", job), sprintf("%05d", invoice), amount, accrual, reversal > (dir "/journal.raw")
-      printf "2024/03/%02d Client %04d job %04d invoice %05d\n    (%s)  %s\n", day, client, job, \
-        invoice, acct[a], amount > (dir "/journal.ledger")
-      if (accrual != "")
-        printf "2024/03/%02d Accrual client %04d job %04d\n    (%s:accrual)  %s\n", day, client, \
-          job, acct[a], accrual > (dir "/journal.ledger")
-      if (reversal != "")
-        printf "2024/03/%02d Reversal client %04d job %04d\n    (%s:reversal)  -%s\n", day, client, \
-          job, acct[a], reversal > (dir "/journal.ledger")
+      printf "    %s  %s\n", acct[a], amount > (dir "/journal.ledger")
+      if (accrual != "") printf "    (%s:accrual)  %s\n", acct[a], accrual > (dir "/journal.ledger")
+      if (reversal != "") printf "    (%s:reversal)  -%s\n", acct[a], reversal > (dir "/journal.ledger")
     }
   }
   function next_() { seed = (seed * 1103515245 + 12345) % 2147483648; return int(seed / 65536) }'

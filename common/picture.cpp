@@ -1,11 +1,13 @@
 // The picture formatter. Numbers are rounded in decimal: a double is first written
 // with 15 significant digits (every decimal of up to 15 digits survives that unchanged),
-// then rounded half away from zero on its digits.
+// then rounded half away from zero on its digits. A picture's elements are worked out
+// once and kept for the next lines that use the same picture.
 #include "common/picture.h"
 
+#include <array>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <cstring>
 
 #include "runtime/runtime_error.h"
 
@@ -68,35 +70,97 @@ Field elementAt(std::string_view p, size_t i) {
   return f;
 }
 
+// A picture as its fields, with each run of literal characters kept as one piece.
+struct Element {
+  Field field;                              // kind kLiteral: the text below
+  size_t literalAt = 0, literalLength = 0;  // in Parsed::literals
+};
+struct Parsed {
+  std::string picture;
+  std::string literals;
+  std::vector<Element> elements;
+  bool hasField = false;
+};
+
+void parse(std::string_view picture, Parsed& out) {
+  out.picture.assign(picture);
+  out.literals.clear();
+  out.elements.clear();
+  out.hasField = false;
+  for (size_t i = 0; i < picture.size();) {
+    Field f = elementAt(picture, i);
+    i += f.length;
+    if (f.kind == Field::kLiteral) {
+      if (out.elements.empty() || out.elements.back().field.kind != Field::kLiteral)
+        out.elements.push_back({f, out.literals.size(), 0});
+      out.literals += f.literal;
+      ++out.elements.back().literalLength;
+      continue;
+    }
+    out.hasField = true;
+    out.elements.push_back({f, 0, 0});
+  }
+}
+
+// The few pictures a program prints with, each parsed once.
+const Parsed& parsed(std::string_view picture) {
+  static std::array<Parsed, 16> kept;
+  static size_t used = 0, next = 0, last = 0;
+  auto holds = [&](size_t k) {
+    return kept[k].picture.size() == picture.size() &&
+           (picture.empty() ||
+            std::memcmp(kept[k].picture.data(), picture.data(), picture.size()) == 0);
+  };
+  if (last < used && holds(last)) return kept[last];
+  for (size_t k = 0; k < used; ++k)
+    if (holds(k)) return kept[last = k];
+  last = used < kept.size() ? used++ : next++ % kept.size();
+  parse(picture, kept[last]);
+  return kept[last];
+}
+
 // A number as its sign and decimal digits around the point.
 struct Decimal {
   bool negative = false;
-  std::string whole;     // digits before the point
-  std::string fraction;  // digits after it
+  std::string_view whole;     // digits before the point
+  std::string_view fraction;  // digits after it
 };
 
-Decimal decimalOfDouble(double x) {
+// The double written with 15 significant digits, as printf's "%.14e" writes it; the
+// digits are kept in `buffer`.
+Decimal decimalOfDouble(double x, std::string& buffer) {
   Decimal d;
   d.negative = std::signbit(x) && x != 0;
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.14e", std::fabs(x));
-  std::string mantissa;
-  const char* p = buffer;
-  for (; *p && *p != 'e'; ++p)
-    if (*p != '.') mantissa += *p;
-  int exponent = *p == 'e' ? std::atoi(p + 1) : 0;
+  char text[64];
+  auto result =
+      std::to_chars(text, text + sizeof text, std::fabs(x), std::chars_format::scientific, 14);
+  const char* e = text;
+  buffer.clear();
+  for (; e < result.ptr && *e != 'e'; ++e)
+    if (*e != '.') buffer += *e;
+  int exponent = 0;
+  if (e < result.ptr) {  // "e+dd" or "e-dd"
+    bool negativeExponent = e[1] == '-';
+    for (const char* c = e + 2; c < result.ptr; ++c) exponent = exponent * 10 + (*c - '0');
+    if (negativeExponent) exponent = -exponent;
+  }
   // value = 0.mantissa x 10^(exponent + 1)
+  size_t digits = buffer.size();
   int pointAt = exponent + 1;
   if (pointAt <= 0) {
-    d.fraction = std::string(static_cast<size_t>(-pointAt), '0') + mantissa;
-  } else if (static_cast<size_t>(pointAt) >= mantissa.size()) {
-    d.whole = mantissa + std::string(pointAt - mantissa.size(), '0');
+    buffer.insert(0, static_cast<size_t>(-pointAt), '0');
+    d.fraction = buffer;
+  } else if (static_cast<size_t>(pointAt) >= digits) {
+    buffer.append(static_cast<size_t>(pointAt) - digits, '0');
+    d.whole = buffer;
   } else {
-    d.whole = mantissa.substr(0, pointAt);
-    d.fraction = mantissa.substr(pointAt);
+    d.whole = std::string_view(buffer).substr(0, static_cast<size_t>(pointAt));
+    d.fraction = std::string_view(buffer).substr(static_cast<size_t>(pointAt));
   }
   return d;
 }
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Blanks, optional "-", digits, optional point and digits, blanks; otherwise zero.
 Decimal decimalOfText(std::string_view t) {
@@ -106,85 +170,110 @@ Decimal decimalOfText(std::string_view t) {
   bool negative = i < n && t[i] == '-';
   if (negative) ++i;
   size_t start = i;
-  while (i < n && t[i] >= '0' && t[i] <= '9') d.whole += t[i++];
+  while (i < n && isDigit(t[i])) ++i;
+  std::string_view whole = t.substr(start, i - start), fraction;
   if (i < n && t[i] == '.') {
-    ++i;
-    while (i < n && t[i] >= '0' && t[i] <= '9') d.fraction += t[i++];
+    size_t from = ++i;
+    while (i < n && isDigit(t[i])) ++i;
+    fraction = t.substr(from, i - from);
   }
   size_t digitsEnd = i;
   while (i < n && t[i] == ' ') ++i;
-  if (i != n || d.whole.size() + d.fraction.size() == 0 || digitsEnd == start) return {};
+  if (i != n || whole.size() + fraction.size() == 0 || digitsEnd == start) return {};
   d.negative = negative;
+  d.whole = whole;
+  d.fraction = fraction;
   return d;
 }
 
-// Rounds to `decimals` places, halves away from zero (on the magnitude).
-void roundDecimal(Decimal& d, int decimals) {
-  size_t keep = static_cast<size_t>(decimals);
+// Appends the number rounded to the field's decimals (halves away from zero, on the
+// magnitude), right-aligned in the field's width, or "%" and the number when it is wider.
+void appendNumber(std::string& out, const Field& f, const Decimal& d) {
+  size_t keep = static_cast<size_t>(f.decimals);
   bool up = d.fraction.size() > keep && d.fraction[keep] >= '5';
-  d.fraction.resize(keep, '0');
-  if (!up) return;
-  std::string digits = d.whole + d.fraction;
-  size_t k = digits.size();
-  while (k > 0 && digits[k - 1] == '9') digits[--k] = '0';
-  if (k == 0)
-    digits.insert(digits.begin(), '1');
+  // Digits of the rounded magnitude, the last `keep` of them after the point.
+  std::string digits;
+  digits.reserve(d.whole.size() + keep + 1);
+  digits.append(d.whole);
+  digits.append(d.fraction.substr(0, std::min(keep, d.fraction.size())));
+  digits.append(keep - std::min(keep, d.fraction.size()), '0');
+  if (up) {
+    size_t k = digits.size();
+    while (k > 0 && digits[k - 1] == '9') digits[--k] = '0';
+    if (k == 0)
+      digits.insert(digits.begin(), '1');
+    else
+      ++digits[k - 1];
+  }
+  size_t wholeLength = digits.size() - keep;
+  size_t first = 0;
+  while (first < wholeLength && digits[first] == '0') ++first;
+  std::string_view whole = first == wholeLength
+                               ? std::string_view("0")
+                               : std::string_view(digits).substr(first, wholeLength - first);
+  size_t commas = f.comma && whole.size() > 3 ? (whole.size() - 1) / 3 : 0;
+  size_t length = (d.negative ? 1 : 0) + whole.size() + commas + (keep > 0 ? keep + 1 : 0);
+  if (length > f.width)
+    out += '%';
   else
-    ++digits[k - 1];
-  d.whole = digits.substr(0, digits.size() - keep);
-  d.fraction = digits.substr(digits.size() - keep);
+    out.append(f.width - length, ' ');
+  if (d.negative) out += '-';
+  for (size_t k = 0; k < whole.size(); ++k) {
+    if (commas > 0 && k > 0 && (whole.size() - k) % 3 == 0) out += ',';
+    out += whole[k];
+  }
+  if (keep > 0) {
+    out += '.';
+    out.append(digits, wholeLength, keep);
+  }
 }
 
-std::string formatNumber(const Field& f, const PictureValue& v) {
-  if (!v.isText && !std::isfinite(v.number))
-    return std::string("%") + (std::isnan(v.number) ? "NAN" : "INF");
-  Decimal d = v.isText ? decimalOfText(v.text) : decimalOfDouble(v.number);
-  roundDecimal(d, f.decimals);
-  size_t first = d.whole.find_first_not_of('0');
-  std::string whole = first == std::string::npos ? "0" : d.whole.substr(first);
-  if (f.comma)
-    for (size_t k = whole.size(); k > 3; k -= 3) whole.insert(k - 3, ",");
-  std::string text = (d.negative ? "-" : "") + whole;
-  if (f.decimals > 0) text += "." + d.fraction;
-  if (text.size() > f.width) return "%" + text;
-  return std::string(f.width - text.size(), ' ') + text;
+void appendNumber(std::string& out, const Field& f, const PictureValue& v) {
+  if (!v.isText && !std::isfinite(v.number)) {
+    out += std::isnan(v.number) ? "%NAN" : "%INF";
+    return;
+  }
+  if (v.isText) {
+    appendNumber(out, f, decimalOfText(v.text));
+    return;
+  }
+  if (v.number == 0) {  // what "%.14e" gives for zero, without writing it
+    appendNumber(out, f, Decimal{false, "0", ""});
+    return;
+  }
+  std::string buffer;
+  appendNumber(out, f, decimalOfDouble(v.number, buffer));
 }
 
-std::string formatText(const Field& f, const PictureValue& v) {
+void appendText(std::string& out, const Field& f, const PictureValue& v) {
   if (!v.isText)
     throw rt::RuntimeError{rt::kTypeMismatch, "a number for a text field of a picture"};
-  std::string text = v.text.substr(0, f.width);
-  text.resize(f.width, ' ');
-  return text;
-}
-
-bool hasField(std::string_view picture) {
-  for (size_t i = 0; i < picture.size();) {
-    Field f = elementAt(picture, i);
-    if (f.kind != Field::kLiteral) return true;
-    i += f.length;
-  }
-  return false;
+  size_t n = std::min(v.text.size(), f.width);
+  out.append(v.text, 0, n);
+  out.append(f.width - n, ' ');
 }
 
 }  // namespace
 
 std::string formatPicture(std::string_view picture, const std::vector<PictureValue>& values) {
-  if (!values.empty() && !hasField(picture))
+  const Parsed& p = parsed(picture);
+  if (!values.empty() && !p.hasField)
     throw rt::RuntimeError{rt::kIllegalFunctionCall, "values for a picture without fields"};
   std::string out;
+  out.reserve(picture.size() + 16);
   size_t next = 0;
   do {
-    for (size_t i = 0; i < picture.size();) {
-      Field f = elementAt(picture, i);
-      i += f.length;
-      if (f.kind == Field::kLiteral) {
-        out += f.literal;
+    for (const Element& e : p.elements) {
+      if (e.field.kind == Field::kLiteral) {
+        out.append(p.literals, e.literalAt, e.literalLength);
         continue;
       }
       if (next == values.size()) return out;
       const PictureValue& v = values[next++];
-      out += f.kind == Field::kText ? formatText(f, v) : formatNumber(f, v);
+      if (e.field.kind == Field::kText)
+        appendText(out, e.field, v);
+      else
+        appendNumber(out, e.field, v);
     }
   } while (next < values.size());
   return out;

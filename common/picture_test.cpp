@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+
 #include "runtime/runtime_error.h"
 
 namespace koral {
@@ -59,6 +64,162 @@ TEST(Picture, Table) {
       {"second comma ends field", "#,#,#", {1234, 5}, "%1,234,5"},
   };
   for (const Case& c : cases) EXPECT_EQ(formatPicture(c.picture, c.values), c.expected) << c.label;
+}
+
+// The number formatting as it was first written (snprintf "%.14e", digits in strings),
+// for one numeric field: the reference the formatter is compared with.
+namespace reference {
+
+struct Decimal {
+  bool negative = false;
+  std::string whole, fraction;
+};
+
+Decimal ofDouble(double x) {
+  Decimal d;
+  d.negative = std::signbit(x) && x != 0;
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.14e", std::fabs(x));
+  std::string mantissa;
+  const char* p = buffer;
+  for (; *p && *p != 'e'; ++p)
+    if (*p != '.') mantissa += *p;
+  int exponent = *p == 'e' ? std::atoi(p + 1) : 0;
+  int pointAt = exponent + 1;
+  if (pointAt <= 0) {
+    d.fraction = std::string(static_cast<size_t>(-pointAt), '0') + mantissa;
+  } else if (static_cast<size_t>(pointAt) >= mantissa.size()) {
+    d.whole = mantissa + std::string(pointAt - mantissa.size(), '0');
+  } else {
+    d.whole = mantissa.substr(0, pointAt);
+    d.fraction = mantissa.substr(pointAt);
+  }
+  return d;
+}
+
+Decimal ofText(const std::string& t) {
+  Decimal d;
+  size_t i = 0, n = t.size();
+  while (i < n && t[i] == ' ') ++i;
+  bool negative = i < n && t[i] == '-';
+  if (negative) ++i;
+  size_t start = i;
+  while (i < n && t[i] >= '0' && t[i] <= '9') d.whole += t[i++];
+  if (i < n && t[i] == '.') {
+    ++i;
+    while (i < n && t[i] >= '0' && t[i] <= '9') d.fraction += t[i++];
+  }
+  size_t digitsEnd = i;
+  while (i < n && t[i] == ' ') ++i;
+  if (i != n || d.whole.size() + d.fraction.size() == 0 || digitsEnd == start) return {};
+  d.negative = negative;
+  return d;
+}
+
+std::string format(Decimal d, size_t width, int decimals, bool comma) {
+  size_t keep = static_cast<size_t>(decimals);
+  bool up = d.fraction.size() > keep && d.fraction[keep] >= '5';
+  d.fraction.resize(keep, '0');
+  if (up) {
+    std::string digits = d.whole + d.fraction;
+    size_t k = digits.size();
+    while (k > 0 && digits[k - 1] == '9') digits[--k] = '0';
+    if (k == 0)
+      digits.insert(digits.begin(), '1');
+    else
+      ++digits[k - 1];
+    d.whole = digits.substr(0, digits.size() - keep);
+    d.fraction = digits.substr(digits.size() - keep);
+  }
+  size_t first = d.whole.find_first_not_of('0');
+  std::string whole = first == std::string::npos ? "0" : d.whole.substr(first);
+  if (comma)
+    for (size_t k = whole.size(); k > 3; k -= 3) whole.insert(k - 3, ",");
+  std::string text = (d.negative ? "-" : "") + whole;
+  if (decimals > 0) text += "." + d.fraction;
+  if (text.size() > width) return "%" + text;
+  return std::string(width - text.size(), ' ') + text;
+}
+
+}  // namespace reference
+
+struct NumericField {
+  const char* picture;
+  size_t width;
+  int decimals;
+  bool comma;
+};
+constexpr NumericField kFields[] = {
+    {"#", 1, 0, false},          {"####", 4, 0, false},      {"###.##", 6, 2, false},
+    {"####.##", 7, 2, false},    {"######.##", 9, 2, false}, {"#########,.##", 13, 2, true},
+    {"##,###.###", 10, 3, true}, {"#.#", 3, 1, false},
+};
+
+// Doubles of every kind the reports print (cents, sums of cents, hours, ties, huge and
+// tiny values) give the reference's text in every field.
+TEST(Picture, NumbersAsTheFirstFormatterWroteThem) {
+  std::mt19937_64 random(20240329);
+  std::uniform_int_distribution<int64_t> cents(-10000000000LL, 10000000000LL);
+  std::uniform_int_distribution<int> small(0, 2000), kind(0, 5), exponent(-30, 30);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  for (int i = 0; i < 100000; ++i) {
+    double x = 0;
+    switch (kind(random)) {
+      case 0:
+        x = static_cast<double>(cents(random)) / 100;
+        break;
+      case 1:
+        x = static_cast<double>(small(random)) / 1000 - 1;
+        break;  // ties at x.xx5
+      case 2: {
+        for (int k = small(random) % 20; k >= 0; --k) x += static_cast<double>(small(random)) / 100;
+        break;
+      }
+      case 3:
+        x = unit(random) * std::pow(10.0, exponent(random));
+        break;
+      case 4:
+        x = static_cast<double>(small(random)) * 0.25 - 250;
+        break;
+      default:
+        x = static_cast<double>(cents(random) % 1000) / 8;
+        break;
+    }
+    for (const NumericField& f : kFields)
+      ASSERT_EQ(formatPicture(f.picture, {x}),
+                reference::format(reference::ofDouble(x), f.width, f.decimals, f.comma))
+          << f.picture << " " << x;
+  }
+  for (double x : {0.0, -0.0, 1e300, -1e300, 5e-324, 0.005, -0.005, 999999.995, 0.125})
+    for (const NumericField& f : kFields)
+      EXPECT_EQ(formatPicture(f.picture, {x}),
+                reference::format(reference::ofDouble(x), f.width, f.decimals, f.comma))
+          << f.picture << " " << x;
+}
+
+// Decimal texts, well formed or not, give the reference's text in every field.
+TEST(Picture, TextsAsTheFirstFormatterReadThem) {
+  std::mt19937 random(7);
+  const std::string alphabet = "0123456789 .-9-x";
+  std::uniform_int_distribution<size_t> letter(0, alphabet.size() - 1), length(0, 16);
+  std::uniform_int_distribution<int64_t> cents(-100000000000LL, 100000000000LL);
+  for (int i = 0; i < 60000; ++i) {
+    std::string t;
+    if (i % 2 == 0) {
+      int64_t c = cents(random);
+      char buffer[40];
+      std::snprintf(buffer, sizeof buffer, "%s%lld.%02lld", c < 0 ? "-" : "",
+                    static_cast<long long>(std::llabs(c) / 100),
+                    static_cast<long long>(std::llabs(c) % 100));
+      t = std::string(length(random) % 4, ' ') + buffer;
+    } else {
+      for (size_t k = length(random); k > 0; --k) t += alphabet[letter(random)];
+    }
+    for (const NumericField& f : kFields)
+      ASSERT_EQ(formatPicture(f.picture, {t}),
+                reference::format(reference::ofText(t), f.width, f.decimals, f.comma))
+          << f.picture << " \"" << t << "\"";
+  }
 }
 
 TEST(Picture, HeadingPicture) {

@@ -161,6 +161,8 @@ void endReport(Report& r) {
 void checkKeyboard(Report& r) {
   ReportKeyboard& keys = keyboardOf(r);
   rt::Key key = keys.inkey();
+  // What was printed so far is out before the operator decides.
+  if ((key == kEsc || key == kF10) && r.output) r.output->flush();
   if (key == kEsc) {
     r.terminatedByOperator = true;
     r.stopPrinting = true;

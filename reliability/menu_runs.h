@@ -1,25 +1,22 @@
-// The runs a person starts from the menu of the sample agency, as koral run starts them
-// (the menu's hand-over fields, the operator's keys, the clock of the run), and the chain
-// a run's output reports.
+// The sample agency's menu runs as koral run starts them, and the chain a run's output
+// reports.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "tools/koral/agency/menu_runs.h"
+
 namespace koral::reliability {
 
-struct MenuRun {
-  const char* label;
-  const char* title;    // runTitle, as the menu sets it
-  const char* program;  // runProgram
-  const char* status;   // runStatus
-  int option;           // the menu option
-  const char* keys;
-  const char* clock;  // KORAL_CLOCK
-  const char* chain;  // the programs of the run when nothing stops it, the menu last
-};
+using agency::kBillingRun;
+using agency::kMidMonthRun;
+using agency::kMonthEndRun;
+using agency::kPreviewRun;
+using agency::MenuRun;
 
-extern const MenuRun kPreviewRun, kBillingRun, kMonthEndRun, kMidMonthRun;
+// The chain a koral run of r reports when nothing stops it: r's programs, then the menu.
+std::string menuChain(const MenuRun& r);
 
 // The koral run arguments after DIR VORROPTS: the run as the menu starts it, with the
 // sample agency's company heading; moreKeys follow the run's own keys.

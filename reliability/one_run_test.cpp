@@ -56,12 +56,12 @@ class OneRunAtATime : public ::testing::Test {
     billed_ = free_->dir("billed");
     copyDirectory(pristine_, billed_);
     Outcome billing = run(*free_, billed_, kBilling);
-    if (chainOf(billing) != kBilling.chain) setUpError_ += "billing run: " + billing.out;
+    if (chainOf(billing) != menuChain(kBilling)) setUpError_ += "billing run: " + billing.out;
     billingReference_ = free_->dataState(billed_);
     std::string closed = free_->dir("closed");
     copyDirectory(billed_, closed);
     Outcome monthEnd = run(*free_, closed, kMonthEnd);
-    if (chainOf(monthEnd) != kMonthEnd.chain) setUpError_ += "month-end: " + monthEnd.out;
+    if (chainOf(monthEnd) != menuChain(kMonthEnd)) setUpError_ += "month-end: " + monthEnd.out;
     monthEndReference_ = free_->dataState(closed);
   }
   static void TearDownTestSuite() {
@@ -126,7 +126,7 @@ class OneRunAtATime : public ::testing::Test {
     beside();
     w.openGate(gate);
     Outcome done = w.finish(held);
-    EXPECT_EQ(chainOf(done), holder.chain) << done.out;
+    EXPECT_EQ(chainOf(done), menuChain(holder)) << done.out;
     EXPECT_EQ(w.dataState(dir), alone) << holder.title;
   }
 
@@ -153,7 +153,7 @@ TEST_F(OneRunAtATime, TwoBillingRunsStartedTogetherBillOnce) {
     Outcome a = free_->finish(first), b = free_->finish(second);
     const Outcome& ran = a.status == 0 ? a : b;
     const Outcome& refused = a.status == 0 ? b : a;
-    EXPECT_EQ(chainOf(ran), kBilling.chain) << label << ran.out;
+    EXPECT_EQ(chainOf(ran), menuChain(kBilling)) << label << ran.out;
     expectRefused(refused, kBilling, label);
     EXPECT_EQ(chainOf(refused), "VORROPTS") << label;
     EXPECT_EQ(free_->dataState(dir), billingReference_) << label;
@@ -285,7 +285,7 @@ TEST_F(OneRunAtATime, ReadersBesideACommitSeeWholeFiles) {
   }
   ASSERT_TRUE(gateOpen);
   Outcome done = commitHeld_->finish(billing);
-  EXPECT_EQ(chainOf(done), kBilling.chain) << done.out;
+  EXPECT_EQ(chainOf(done), menuChain(kBilling)) << done.out;
   EXPECT_EQ(free_->dataState(dir), billingReference_);
   std::cout << rounds << " rounds of readers beside the billing run, " << afterCommit
             << " after its commit\n";
@@ -343,7 +343,7 @@ TEST_F(OneRunAtATime, HolderKilledLetsTheNextRunStartAtOnce) {
   Outcome killed = billingHeld_->finish(billing, true);
   EXPECT_TRUE(killed.killed);
   Outcome next = run(*free_, dir, kBilling);
-  EXPECT_EQ(chainOf(next), kBilling.chain) << next.out;
+  EXPECT_EQ(chainOf(next), menuChain(kBilling)) << next.out;
   EXPECT_EQ(next.status, 0) << next.out;
   EXPECT_EQ(free_->dataState(dir), billingReference_);
 }

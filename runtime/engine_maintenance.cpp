@@ -231,19 +231,26 @@ int KeyedFile::check(const std::string& base, std::string& error) {
     error = base + ": cannot flush";
     return kIoError;
   }
-  const uint64_t bytes = pair->dataBytes(), length = pair->spec().recordLength;
-  if (bytes % length != 0) {
-    error = pair->datPath() + ": size " + std::to_string(bytes) +
-            " is not a multiple of the record length " + std::to_string(length);
-    return kBadRecordLength;
-  }
-  return pair->read([&](MDB_txn* txn) {
-    if (std::string damage = engine::slotCountDamage(*pair, txn, bytes / length); !damage.empty()) {
-      error = damage;
-      return int{kDamaged};
+  // A file another process is writing is between two states: it is checked when that
+  // write session has ended.
+  status = pair->withoutOtherWriters([&] {
+    const uint64_t bytes = pair->dataBytes(), length = pair->spec().recordLength;
+    if (bytes % length != 0) {
+      error = pair->datPath() + ": size " + std::to_string(bytes) +
+              " is not a multiple of the record length " + std::to_string(length);
+      return int{kBadRecordLength};
     }
-    return checkSlots(*pair, txn, bytes / length, error);
+    return pair->read([&](MDB_txn* txn) {
+      if (std::string damage = engine::slotCountDamage(*pair, txn, bytes / length);
+          !damage.empty()) {
+        error = damage;
+        return int{kDamaged};
+      }
+      return checkSlots(*pair, txn, bytes / length, error);
+    });
   });
+  if (status == kInUse) error = base + " is being written by a program that is running";
+  return status;
 }
 
 bool KeyedFile::isUnfinishedIndex(const std::string& base) {

@@ -246,11 +246,7 @@ int OpenPair::recoverAtOpen(std::string& error) {
 }
 
 int OpenPair::findDamage(std::string& error) {
-  lockRange(datFd_, F_WRLCK, kOpenRange, 1, true);
-  int status = kOk;
-  // A writer session of this process holds the range shared: the exclusive lock converts
-  // it (no other process writes then), and it goes back to shared afterwards.
-  if (lockRange(datFd_, F_WRLCK, kWriterRange, 1, false)) {
+  int status = withoutOtherWriters([&] {
     MDB_txn* txn = nullptr;
     std::string damage;
     if (beginTxn(false, txn) == 0) {
@@ -258,10 +254,20 @@ int OpenPair::findDamage(std::string& error) {
         damage = freeSlotDamage(*this, txn, dataBytes() / spec_.recordLength);
       mdb_txn_abort(txn);
     }
-    if (!damage.empty()) {
-      error = damage;
-      status = kDamaged;
-    }
+    if (damage.empty()) return int{kOk};
+    error = damage;
+    return int{kDamaged};
+  });
+  return status == kInUse ? kOk : status;
+}
+
+int OpenPair::withoutOtherWriters(const std::function<int()>& body) {
+  lockRange(datFd_, F_WRLCK, kOpenRange, 1, true);
+  int status = kInUse;
+  // A writer session of this process holds the range shared: the exclusive lock converts
+  // it (no other process writes then), and it goes back to shared afterwards.
+  if (lockRange(datFd_, F_WRLCK, kWriterRange, 1, false)) {
+    status = body();
     if (writing_) {
       lockRange(datFd_, F_RDLCK, kWriterRange, 1, true);
     } else {

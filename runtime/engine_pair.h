@@ -124,6 +124,9 @@ class OpenPair {
   // which slots exist or are free. An index another process's interrupted write left
   // dirty is no damage: the data is the truth. Reads the whole .DAT.
   int findDamage(std::string& error);
+  // Runs body while no other process writes the pair (a writer that starts meanwhile
+  // waits for it); kInUse, body not run, when another process is writing now.
+  int withoutOtherWriters(const std::function<int()>& body);
   // What the last failed write or commit met, naming the file.
   const std::string& failure() const { return failure_; }
 

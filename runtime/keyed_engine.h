@@ -31,6 +31,7 @@ enum EngineStatus : int {
   kBadCreateSpec = 31,
   kDamaged = 32,  // the index and the data disagree outside any interrupted write
   kNoSpace = 33,  // a write found no space left (ENOSPC, EDQUOT); nothing was lost
+  kInUse = 34,    // another process is writing the file: it cannot be checked now
 };
 
 using CreateSpec = std::array<uint8_t, 256>;

@@ -31,6 +31,8 @@ struct PrinterDevice::Impl {
   long faultAt = 0;
   std::string commandFailure;  // a piped job whose command failed: what went wrong
   std::string* copy = nullptr;
+  bool hold = false;
+  std::string held;  // bytes printed while held, not yet written
 };
 
 namespace {
@@ -162,10 +164,13 @@ ssize_t writeNoSignal(int fd, const char* data, size_t size) {
   pthread_sigmask(SIG_BLOCK, &pipeOnly, &previous);
   ssize_t n = ::write(fd, data, size);
   int error = errno;
-  if (n < 0 && error == EPIPE) {
+  // A reader that goes away during the write raises SIGPIPE, and the write returns EPIPE,
+  // or the bytes it wrote before the reader went.
+  bool cut = n < 0 ? error == EPIPE : static_cast<size_t>(n) < size;
+  if (cut && !sigismember(&previous, SIGPIPE)) {
     sigset_t pending;
     sigpending(&pending);
-    if (sigismember(&pending, SIGPIPE) && !sigismember(&previous, SIGPIPE)) {
+    if (sigismember(&pending, SIGPIPE)) {
       timespec zero{0, 0};
       sigtimedwait(&pipeOnly, nullptr, &zero);
     }
@@ -241,13 +246,9 @@ std::unique_ptr<PrinterDevice> PrinterDevice::openReportFile(const std::string& 
   return std::unique_ptr<PrinterDevice>(new PrinterDevice(std::move(impl)));
 }
 
-void PrinterDevice::print(std::string_view text) { write(text); }
+void PrinterDevice::print(std::string_view text) { write(text, {}); }
 
-void PrinterDevice::printLine(std::string_view text) {
-  std::string line(text);
-  line += "\r\n";
-  write(line);
-}
+void PrinterDevice::printLine(std::string_view text) { write(text, "\r\n"); }
 
 void PrinterDevice::copyTo(std::string* copy) { impl_->copy = copy; }
 
@@ -257,28 +258,11 @@ bool PrinterDevice::isOpen() const { return impl_->fd >= 0; }
 
 const std::string& PrinterDevice::target() const { return impl_->target; }
 
-void PrinterDevice::write(std::string_view text) {
-  Impl& d = *impl_;
-  if (!d.commandFailure.empty()) throw RuntimeError{kDeviceFault, d.commandFailure};
-  if (d.fd < 0) throw RuntimeError{kDeviceIoError, d.target + ": not open"};
-  ++d.writes;
-  if (d.faultNumber && d.writes == d.faultAt)
-    throw RuntimeError{d.faultNumber, d.target + ": fault set by KORAL_PRINTER_FAULT"};
-  std::string bytes;
-  bytes.reserve(text.size() + 2);
-  int column = d.column;
-  for (char c : text) {
-    if (c == '\r' || c == '\n') {
-      column = 0;
-    } else {
-      if (d.width > 0 && column == d.width) {
-        bytes += "\r\n";
-        column = 0;
-      }
-      ++column;
-    }
-    bytes += c;
-  }
+namespace {
+
+constexpr size_t kHeldLimit = 64 * 1024;
+
+void writeAll(PrinterDevice::Impl& d, std::string_view bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = writeNoSignal(d.fd, bytes.data() + done, bytes.size() - done);
@@ -291,6 +275,69 @@ void PrinterDevice::write(std::string_view text) {
     if (n < 0) raiseErrno(errno, d.target);
     done += static_cast<size_t>(n);
   }
+}
+
+void writeHeld(PrinterDevice::Impl& d) {
+  std::string bytes;
+  bytes.swap(d.held);
+  if (!bytes.empty()) writeAll(d, bytes);
+}
+
+}  // namespace
+
+void PrinterDevice::holdOutput(bool hold) {
+  if (!hold && impl_->fd >= 0) flush();
+  impl_->hold = hold;
+}
+
+void PrinterDevice::flush() {
+  Impl& d = *impl_;
+  if (!d.commandFailure.empty()) throw RuntimeError{kDeviceFault, d.commandFailure};
+  if (d.fd >= 0) writeHeld(d);
+}
+
+void PrinterDevice::write(std::string_view text, std::string_view lineEnd) {
+  Impl& d = *impl_;
+  if (!d.commandFailure.empty()) throw RuntimeError{kDeviceFault, d.commandFailure};
+  if (d.fd < 0) throw RuntimeError{kDeviceIoError, d.target + ": not open"};
+  ++d.writes;
+  if (d.faultNumber && d.writes == d.faultAt)
+    throw RuntimeError{d.faultNumber, d.target + ": fault set by KORAL_PRINTER_FAULT"};
+  // A text without line ends that fits in what is left of the line goes out as it is.
+  const bool asItIs = (d.width == 0 || d.column + text.size() <= static_cast<size_t>(d.width)) &&
+                      (text.empty() || (!std::memchr(text.data(), '\r', text.size()) &&
+                                        !std::memchr(text.data(), '\n', text.size())));
+  if (asItIs && d.hold && !d.copy) {
+    d.held.append(text).append(lineEnd);
+    d.column = lineEnd.empty() ? d.column + static_cast<int>(text.size()) : 0;
+    if (d.held.size() >= kHeldLimit) writeHeld(d);
+    return;
+  }
+  std::string bytes;
+  bytes.reserve(text.size() + lineEnd.size() + 2);
+  int column = d.column;
+  for (std::string_view part : {text, lineEnd}) {
+    for (char c : part) {
+      if (c == '\r' || c == '\n') {
+        column = 0;
+      } else {
+        if (d.width > 0 && column == d.width) {
+          bytes += "\r\n";
+          column = 0;
+        }
+        ++column;
+      }
+      bytes += c;
+    }
+  }
+  if (d.hold) {
+    d.held += bytes;
+    d.column = column;
+    if (d.copy) *d.copy += bytes;
+    if (d.held.size() >= kHeldLimit) writeHeld(d);
+    return;
+  }
+  writeAll(d, bytes);
   d.column = column;
   if (d.copy) *d.copy += bytes;
 }
@@ -298,6 +345,14 @@ void PrinterDevice::write(std::string_view text) {
 void PrinterDevice::close() {
   Impl& d = *impl_;
   if (d.fd < 0) return;  // a failed job was reported when it failed
+  try {
+    writeHeld(d);
+  } catch (const RuntimeError&) {
+    if (d.pid > 0 && d.fd >= 0) finishCommand(d, true);
+    if (d.fd >= 0) ::close(d.fd);
+    d.fd = -1;
+    throw;
+  }
   if (d.pid > 0) {
     d.commandFailure = finishCommand(d, false);
     if (!d.commandFailure.empty()) throw RuntimeError{kDeviceFault, d.commandFailure};

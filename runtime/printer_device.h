@@ -36,6 +36,11 @@ class PrinterDevice {
   // While copy is set, every byte sent to the printer (line breaks of WIDTH included) is
   // also appended to *copy; nullptr stops copying.
   void copyTo(std::string* copy);
+  // While held, printed bytes are kept and written in pieces of 64 KiB: when that much is
+  // held, at flush(), when holding ends and at close(). A write error then comes from the
+  // print or close that writes. Unheld, every print is written at once.
+  void holdOutput(bool hold);
+  void flush();
   // Ends the print job. A piped job whose command fails is error 25 wherever that is
   // found: at the print it stopped reading for (and at every later print of the job) or
   // here, from the command's exit status. A job that failed so is over: closing it
@@ -52,7 +57,7 @@ class PrinterDevice {
 
  private:
   explicit PrinterDevice(std::unique_ptr<Impl> impl);
-  void write(std::string_view bytes);
+  void write(std::string_view text, std::string_view lineEnd);
   std::unique_ptr<Impl> impl_;
 };
 

@@ -255,6 +255,70 @@ TEST_F(PrinterDeviceTest, DiskFullOnWrite) {
   EXPECT_EQ(errorOf([&] { printer->printLine("x"); }), kDiskFull);
 }
 
+// Held output reaches the file only when written: at flush, at 64 KiB, when holding ends
+// and at close; the bytes are those of unheld prints, WIDTH breaks included.
+TEST_F(PrinterDeviceTest, HeldOutputIsWrittenAtFlushLimitAndClose) {
+  setenv("KORAL_PRINTER", path("held.txt").c_str(), 1);
+  auto printer = PrinterDevice::openPrinter(dataPath());
+  printer->setWidth(5);
+  printer->holdOutput(true);
+  printer->printLine("abcdefg");
+  EXPECT_EQ(read(path("held.txt")), "");
+  printer->flush();
+  EXPECT_EQ(read(path("held.txt")), "abcde\r\nfg\r\n");
+  printer->print("xy");
+  printer->holdOutput(false);
+  EXPECT_EQ(read(path("held.txt")), "abcde\r\nfg\r\nxy");
+  printer->holdOutput(true);
+  printer->printLine("z");
+  printer->close();
+  EXPECT_EQ(read(path("held.txt")), "abcde\r\nfg\r\nxyz\r\n");
+
+  auto big = PrinterDevice::openReportFile(path("big.txt"));
+  big->holdOutput(true);
+  std::string line(1000, 'q');
+  for (int i = 0; i < 70; ++i) big->printLine(line);
+  EXPECT_GE(read(path("big.txt")).size(), 64u * 1024u);
+  big->close();
+  EXPECT_EQ(read(path("big.txt")).size(), 70u * 1002u);
+}
+
+TEST_F(PrinterDeviceTest, HeldOutputFailsWhereItIsWritten) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  setenv("KORAL_PRINTER", "/dev/full", 1);
+  auto printer = PrinterDevice::openPrinter(dataPath());
+  printer->holdOutput(true);
+  EXPECT_EQ(errorOf([&] { printer->printLine("x"); }), 0);
+  EXPECT_EQ(errorOf([&] { printer->close(); }), kDiskFull);
+  EXPECT_FALSE(printer->isOpen());
+  EXPECT_EQ(errorOf([&] { printer->close(); }), 0);
+
+  setenv("KORAL_PRINTER", "|exit 0", 1);
+  auto piped = PrinterDevice::openPrinter(dataPath());
+  piped->holdOutput(true);
+  std::string block(1 << 16, 'x');
+  int error = 0;
+  for (int i = 0; i < 64 && error == 0; ++i) error = errorOf([&] { piped->print(block); });
+  EXPECT_EQ(error, kDeviceFault);
+  EXPECT_EQ(errorOf([&] { piped->close(); }), 0);
+}
+
+// A command that goes away in the middle of a large write is a device fault, never the
+// end of the program by SIGPIPE (the write returns what it wrote before the reader went).
+TEST_F(PrinterDeviceTest, CommandGoneDuringALargeWriteIsDeviceFault) {
+  for (int round = 0; round < 20; ++round) {
+    setenv("KORAL_PRINTER", "|head -c 100 >/dev/null", 1);
+    auto printer = PrinterDevice::openPrinter(dataPath());
+    printer->holdOutput(true);
+    std::string line(1000, 'x');
+    int error = 0;
+    for (int i = 0; i < 2000 && error == 0; ++i) error = errorOf([&] { printer->printLine(line); });
+    if (error == 0) error = errorOf([&] { printer->close(); });
+    EXPECT_EQ(error, kDeviceFault) << round;
+    EXPECT_EQ(errorOf([&] { printer->close(); }), 0) << round;
+  }
+}
+
 TEST_F(PrinterDeviceTest, FaultSettingFailsTheNthWriteOnce) {
   setenv("KORAL_PRINTER_FAULT", "27@3", 1);
   auto printer = PrinterDevice::openPrinter(dataPath());

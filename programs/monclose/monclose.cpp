@@ -2,6 +2,8 @@
 // file routines with their own rules, the rebuild hand-off and the abort routine.
 #include "programs/monclose/monclose.h"
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include "common/fileservices.h"
@@ -14,6 +16,7 @@
 #include "records/pbmaster.h"
 #include "records/pbtimadj.h"
 #include "records/pbtrint.h"
+#include "runtime/keyed_engine.h"
 
 namespace koral::monclose {
 
@@ -36,11 +39,18 @@ State& state() {
 
 namespace {
 
-// Opens the file, creating it anew from KOIDX when its index is missing or asked to.
+// Opens the file, creating it anew from KOIDX when its index is missing or asked to. A
+// data file that still holds records without its index is not emptied: that is damage.
 int openOrCreate(Program& p, State& s, KeyedFileRoutine& f, int fileOp) {
   if (p.cb.timeInstalled == 0) return 0;
   if (fileOp != opOpen && fileOp != opCreate) return f.op(fileOp);
   bool indexMissing = fileExists(p.path(f.name() + ".IDX")) != 0;
+  struct stat data {};
+  const std::string datPath = p.path(f.name() + ".DAT");
+  if (indexMissing && fileOp == opOpen && ::stat(datPath.c_str(), &data) == 0 && data.st_size > 0)
+    raisePairError(f.name(), rt::kDamaged, 0,
+                   datPath + " holds records but its index " + f.name() +
+                       ".IDX is missing; koral reindex rebuilds it from KOIDX");
   if (indexMissing || fileOp == opCreate) {
     createFromDefinition(s.koidx, f);
     return p.fb.fileStatus;

@@ -117,15 +117,29 @@ TEST_F(MoncloseTest, NoTimeHistoryControlStartsTheInterfaceFileAfresh) {
 
 // With the control file there, PBTRINT is opened; its index missing, it is created anew.
 TEST_F(MoncloseTest, InterfaceFileWithoutIndexIsCreatedAnew) {
-  dir.insert("PBTRINT", std::string(40, 'X'));
   dir.writeText("PBTRCTL.DAT", "\"02\",\"1991\"\r\n");
   std::remove(dir.file("PBTRINT.IDX").c_str());
+  std::remove(dir.file("PBTRINT.DAT").c_str());
   auto r = run("Y{ENTER}");
   EXPECT_EQ(r.status, 0) << r.stderrText;
   EXPECT_EQ(r.chain, (Chain{"MONCLOSE", "VORROPTS"}));
   EXPECT_EQ(r.block.runProgram, "MONSTART");
   EXPECT_TRUE(dir.exists("PBTRINT.IDX"));
   EXPECT_TRUE(dir.records("PBTRINT").empty());
+}
+
+// Records whose index was lost are not thrown away with it: the month-end stops at the
+// file error and leaves the data file as it was, for koral reindex.
+TEST_F(MoncloseTest, InterfaceRecordsWithoutIndexStopTheMonthEnd) {
+  dir.insert("PBTRINT", std::string(40, 'X'));
+  dir.writeText("PBTRCTL.DAT", "\"02\",\"1991\"\r\n");
+  const std::string data = dir.readText("PBTRINT.DAT");
+  std::remove(dir.file("PBTRINT.IDX").c_str());
+  auto r = run("Y{ENTER}{ENTER}{ENTER}");
+  EXPECT_EQ(r.chain, (Chain{"MONCLOSE", "KORMENU"})) << r.stderrText;
+  EXPECT_TRUE(onScreen(r.screenLog, "1032")) << r.screenLog;
+  EXPECT_EQ(dir.readText("PBTRINT.DAT"), data);
+  EXPECT_FALSE(dir.exists("PBTRINT.IDX"));
 }
 
 TEST_F(MoncloseTest, TimeHistoryNotPrintedStopsTheMonthEnd) {

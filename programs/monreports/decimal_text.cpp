@@ -1,8 +1,11 @@
 // decimalTextOp on exact 128-bit integers; every step that could leave the range gives
-// the overflow text, as a scaled value of 10^16 or more does.
+// the overflow text, as a scaled value of 10^16 or more does. Sums and differences of
+// operands of up to 18 digits take a path without string work; the general one does
+// everything else, with the same results.
 #include "programs/monreports/decimal_text.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 
 namespace koral {
@@ -112,12 +115,135 @@ std::optional<std::string> compute(const std::string& first, const std::string& 
   return write(r, scale, decimals);
 }
 
+constexpr uint64_t kPowers[] = {1ULL,
+                                10ULL,
+                                100ULL,
+                                1000ULL,
+                                10000ULL,
+                                100000ULL,
+                                1000000ULL,
+                                10000000ULL,
+                                100000000ULL,
+                                1000000000ULL,
+                                10000000000ULL,
+                                100000000000ULL,
+                                1000000000000ULL,
+                                10000000000000ULL,
+                                100000000000000ULL,
+                                1000000000000000ULL,
+                                10000000000000000ULL,
+                                100000000000000000ULL,
+                                1000000000000000000ULL};
+constexpr size_t kQuickDigits = 18;
+constexpr int kQuickDecimals = 6;
+
+// An operand as normalise and readInteger read it, when it has at most 18 digits: leading
+// blanks and zeros dropped, trailing blanks dropped, anything that is not a number zero.
+bool readQuick(const std::string& t, Int& value, size_t& scale) {
+  size_t i = 0, end = t.size();
+  while (i < end && (t[i] == ' ' || t[i] == '0')) ++i;
+  while (end > i && t[end - 1] == ' ') --end;
+  value = 0;
+  scale = 0;
+  bool negative = i < end && t[i] == '-';
+  bool point = false;
+  size_t digits = 0, after = 0;
+  uint64_t v = 0;
+  for (size_t k = negative ? i + 1 : i; k < end; ++k) {
+    char c = t[k];
+    if (c == '.' && !point) {
+      point = true;
+      continue;
+    }
+    if (c < '0' || c > '9') return true;  // not a number: zero
+    if (++digits > kQuickDigits) return false;
+    v = v * 10 + static_cast<uint64_t>(c - '0');
+    if (point) ++after;
+  }
+  value = negative ? -static_cast<Int>(v) : static_cast<Int>(v);
+  scale = after;
+  return true;
+}
+
+// "-" when negative, the whole part, and "." and the fraction in d digits when d is above 0.
+void writeFixed(bool negative, uint64_t whole, uint64_t fraction, size_t d, std::string& out) {
+  char text[48];
+  char* end = text + sizeof text;
+  char* p = end;
+  if (d > 0) {
+    for (size_t k = 0; k < d; ++k, fraction /= 10) *--p = static_cast<char>('0' + fraction % 10);
+    *--p = '.';
+  }
+  do {
+    *--p = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+  } while (whole > 0);
+  if (negative) *--p = '-';
+  out.assign(p, end);
+}
+
+// Operands of at most two decimals to two decimals, the reports' usual case, on 64-bit
+// integers of cents: nothing to round; the limit is that of the working scale.
+bool cents(Int x, size_t sx, Int y, size_t sy, int op, size_t scale, std::string& second) {
+  constexpr Int kSmall = static_cast<Int>(kPowers[16]);
+  if (x <= -kSmall || x >= kSmall || y <= -kSmall || y >= kSmall) return false;
+  int64_t a = static_cast<int64_t>(x) * static_cast<int64_t>(kPowers[2 - sx]);
+  int64_t b = static_cast<int64_t>(y) * static_cast<int64_t>(kPowers[2 - sy]);
+  int64_t r = op == opAdd ? a + b : a - b;  // below 2 x 10^18
+  const int64_t limit = static_cast<int64_t>(kPowers[16] * kPowers[2 - scale]);
+  if (r >= limit || r <= -limit) {
+    second = "OVERFLOW";
+    return true;
+  }
+  uint64_t magnitude = static_cast<uint64_t>(r < 0 ? -r : r);
+  writeFixed(r < 0, magnitude / 100, magnitude % 100, 2, second);
+  return true;
+}
+
+// Add and subtract of short operands; false leaves the work to compute().
+bool quick(const std::string& first, std::string& second, int op, int decimals) {
+  if ((op != opAdd && op != opSubtract) || decimals < 0 || decimals > kQuickDecimals) return false;
+  Int x = 0, y = 0;
+  size_t sx = 0, sy = 0;
+  if (!readQuick(first, x, sx) || !readQuick(second, y, sy)) return false;
+  const size_t d = static_cast<size_t>(decimals);
+  size_t scale = std::max(sx, sy);
+  if (d == 2 && scale <= 2 && cents(x, sx, y, sy, op, scale, second)) return true;
+  x *= static_cast<Int>(kPowers[scale - sx]);  // below 10^36: no overflow
+  y *= static_cast<Int>(kPowers[scale - sy]);
+  Int r = op == opAdd ? x + y : x - y;
+  if (scale > d) {
+    Int half = 5 * static_cast<Int>(kPowers[scale - d - 1]);
+    r = r >= 0 ? r + half : r - half;
+  }
+  if (r >= kLimit || r <= -kLimit) {
+    second = "OVERFLOW";
+    return true;
+  }
+  // The rounded value cut to d decimals, as write() lays it out.
+  uint64_t magnitude = static_cast<uint64_t>(r < 0 ? -r : r), whole = 0, fraction = 0;
+  if (scale >= d) {
+    uint64_t cut = magnitude / kPowers[scale - d];
+    whole = cut / kPowers[d];
+    fraction = cut % kPowers[d];
+  } else {
+    whole = magnitude / kPowers[scale];
+    fraction = magnitude % kPowers[scale] * kPowers[d - scale];
+  }
+  writeFixed(r < 0, whole, fraction, d, second);
+  return true;
+}
+
 }  // namespace
 
-void decimalTextOp(const std::string& first, std::string& second, int op, int decimals) {
+void decimalTextOpGeneral(const std::string& first, std::string& second, int op, int decimals) {
   std::optional<std::string> result =
       compute(first, second, op, static_cast<size_t>(std::max(decimals, 0)));
   second = result ? *result : "OVERFLOW";
+}
+
+void decimalTextOp(const std::string& first, std::string& second, int op, int decimals) {
+  if (!quick(first, second, op, decimals)) decimalTextOpGeneral(first, second, op, decimals);
 }
 
 }  // namespace koral

@@ -16,5 +16,8 @@ inline constexpr int opSubtract = 3;
 // operands ("OVERFLOW" among them) count as zero. A scaled result of 10^16 or more
 // gives "OVERFLOW". Any other op gives the first operand, rounded and rewritten.
 void decimalTextOp(const std::string& first, std::string& second, int op, int decimals);
+// The same on strings for every operand; decimalTextOp leaves long operands and multiply to
+// it (and the tests compare the two).
+void decimalTextOpGeneral(const std::string& first, std::string& second, int op, int decimals);
 
 }  // namespace koral

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace koral {
 namespace {
 
@@ -49,6 +51,10 @@ TEST(DecimalText, Table) {
       {"multiply negative", "-1.25", "0.5", opMultiply, 2, "-0.63"},
       {"unknown op gives first", "1.237", "5.00", 7, 2, "1.24"},
       {"running total", "-3.10", "2.00", opAdd, 2, "-1.10"},
+      {"whole number below the limit", "9999999999999999", "0", opAdd, 2, "9999999999999999.00"},
+      {"whole number at the limit", "9999999999999999", "1", opAdd, 2, "OVERFLOW"},
+      {"one decimal below the limit", "999999999999999.9", "0", opAdd, 2, "999999999999999.90"},
+      {"one decimal at the limit", "999999999999999.9", "0.1", opAdd, 2, "OVERFLOW"},
   };
   for (const Case& c : cases) {
     std::string second = c.second;
@@ -69,6 +75,55 @@ TEST(DecimalText, OverflowedTotalCountsAsZeroAfterwards) {
   std::string total = "OVERFLOW";
   decimalTextOp("2.50", total, opAdd, 2);
   EXPECT_EQ(total, "2.50");
+}
+
+// Random texts, numbers and not, short and long, through every op and several decimals:
+// the quick path gives what the general routine gives.
+TEST(DecimalText, QuickPathAgreesWithTheGeneralRoutine) {
+  std::mt19937 random(1991);
+  const std::string alphabet = "0123456789012345678900  .-";
+  std::uniform_int_distribution<size_t> letter(0, alphabet.size() - 1), length(0, 22);
+  std::uniform_int_distribution<int> kind(0, 4), op(0, 4), decimals(0, 7);
+  std::uniform_int_distribution<int64_t> large(9000000000000000LL, 10000000000000099LL);
+  std::uniform_int_distribution<int64_t> cents(-2000000000000000LL, 2000000000000000LL);
+  auto text = [&] {
+    std::string t;
+    switch (kind(random)) {
+      case 0: {  // an amount as the files hold it: right-justified, two decimals
+        int64_t c = cents(random) / (int64_t{1} << (letter(random) % 40));
+        std::string digits = std::to_string(c < 0 ? -c : c);
+        if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
+        digits.insert(digits.size() - 2, ".");
+        t = (c < 0 ? "-" : "") + digits;
+        if (t.size() < 12) t.insert(0, 12 - t.size(), ' ');
+        return t;
+      }
+      case 1:  // a running total
+        return std::to_string(cents(random) % 100000) + "." + std::to_string(letter(random) % 10);
+      case 2:
+        for (size_t k = length(random); k > 0; --k) t += alphabet[letter(random)];
+        return t;
+      case 3: {  // near the limit, with up to three decimals
+        t = std::to_string(large(random));
+        size_t point = letter(random) % 4;
+        if (point > 0) t.insert(t.size() - point, ".");
+        return (letter(random) % 2 ? "-" : "") + t;
+      }
+      default:
+        for (size_t k = length(random) % 6; k > 0; --k) t += "0 -.9x"[letter(random) % 6];
+        return t;
+    }
+  };
+  const int ops[] = {opAdd, opSubtract, opMultiply, 0, 9};
+  for (int i = 0; i < 200000; ++i) {
+    std::string first = text(), second = text();
+    int o = ops[op(random)], d = i % 3 == 0 ? decimals(random) : 2;
+    std::string quick = second, general = second;
+    decimalTextOp(first, quick, o, d);
+    decimalTextOpGeneral(first, general, o, d);
+    ASSERT_EQ(quick, general) << "\"" << first << "\" \"" << second << "\" op " << o << " decimals "
+                              << d;
+  }
 }
 
 }  // namespace

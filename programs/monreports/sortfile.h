@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace koral::sortfile {
@@ -58,44 +59,52 @@ inline uint32_t decodeNumber(const std::string& bytes, int width) {
   return n;
 }
 
-inline std::string encodeNumber(uint32_t n, int width) {
-  std::string bytes(static_cast<size_t>(width), '\0');
-  for (int i = 0; i < width; ++i) bytes[i] = static_cast<char>((n >> (8 * i)) & 0xFF);
-  return bytes;
-}
-
 struct Entry {
   uint32_t recordNumber = 0;  // from 1
   std::string key;            // cut or padded with blanks to the key length
 };
 
+// Whether a master of that many records takes the wide form.
+inline bool isWide(uint64_t masterRecordCount) { return masterRecordCount > kNarrowLimit; }
+
+// One entry: the record number in `width` bytes, then the key cut or padded with blanks to
+// the key length.
+inline void appendEntry(std::string& bytes, uint32_t recordNumber, std::string_view key,
+                        int keyLength, int width) {
+  for (int i = 0; i < width; ++i) bytes += static_cast<char>((recordNumber >> (8 * i)) & 0xFF);
+  size_t length = static_cast<size_t>(keyLength);
+  std::string_view cut = key.substr(0, length);
+  bytes.append(cut);
+  bytes.append(length - cut.size(), ' ');
+}
+
 // The whole file's bytes for entries already in report order, in the form the master's
 // record count asks for.
 inline std::string encode(const std::vector<Entry>& entries, int keyLength,
                           uint64_t masterRecordCount) {
-  bool wide = masterRecordCount > kNarrowLimit;
+  bool wide = isWide(masterRecordCount);
   int width = wide ? 4 : 2;
   std::string bytes = wide ? wideHeader(keyLength) : std::string();
-  for (const Entry& e : entries) {
-    std::string key = e.key.substr(0, static_cast<size_t>(keyLength));
-    key.resize(static_cast<size_t>(keyLength), ' ');
-    bytes += encodeNumber(e.recordNumber, width) + key;
-  }
+  bytes.reserve(bytes.size() + entries.size() * static_cast<size_t>(keyLength + width));
+  for (const Entry& e : entries) appendEntry(bytes, e.recordNumber, e.key, keyLength, width);
   return bytes;
 }
 
-// Writes the file (temporary name, then renamed over the target); false on failure.
-inline bool write(const std::string& path, const std::vector<Entry>& entries, int keyLength,
-                  uint64_t masterRecordCount) {
+// Writes the file's bytes (temporary name, then renamed over the target); false on failure.
+inline bool writeBytes(const std::string& path, const std::string& bytes) {
   std::string temporary = path + ".tmp";
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     if (!out) return false;
-    std::string bytes = encode(entries, keyLength, masterRecordCount);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out.flush()) return false;
   }
   return std::rename(temporary.c_str(), path.c_str()) == 0;
+}
+
+inline bool write(const std::string& path, const std::vector<Entry>& entries, int keyLength,
+                  uint64_t masterRecordCount) {
+  return writeBytes(path, encode(entries, keyLength, masterRecordCount));
 }
 
 }  // namespace koral::sortfile

@@ -1,7 +1,11 @@
-// Building the sort file from the billing master's data file.
+// Building the sort file from the billing master's data file: the master read in large
+// pieces, each time entry's key and record number kept in a fixed-size entry, the entries
+// sorted by key and then record number (the order of a stable sort by key).
 #include "siblings/monstart/sort_file.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <fstream>
 #include <vector>
 
@@ -15,32 +19,68 @@ namespace {
 
 namespace pbm = rec::pbmaster;
 
-std::string sortKeyOf(const std::string& record) {
-  return rec::get(record, pbm::time::employeeNo) + rec::get(record, pbm::clientNo) +
-         rec::get(record, pbm::jobNo);
+constexpr const rec::Field* kKeyFields[] = {&pbm::time::employeeNo, &pbm::clientNo, &pbm::jobNo};
+static_assert(pbm::time::employeeNo.width + pbm::clientNo.width + pbm::jobNo.width ==
+              kSortKeyLength);
+
+struct Keyed {
+  std::array<char, kSortKeyLength> key;
+  uint32_t recordNumber;
+  bool operator<(const Keyed& other) const {
+    int c = std::memcmp(key.data(), other.key.data(), key.size());
+    return c != 0 ? c < 0 : recordNumber < other.recordNumber;
+  }
+};
+
+// The record's field, blanks where the record is too short (as rec::get reads it).
+void copyField(const char* record, size_t length, const rec::Field& f, char* to) {
+  for (int i = 0; i < f.width; ++i) {
+    size_t at = static_cast<size_t>(f.offset + i);
+    to[i] = at < length ? record[at] : ' ';
+  }
 }
 
-bool readEntries(const std::string& masterPath, int recordLength,
-                 std::vector<sortfile::Entry>& entries, uint64_t& count, std::string& error) {
+bool isTimeEntry(const char* record, size_t length) {
+  if (std::all_of(record, record + length, [](char c) { return c == '\0'; })) return false;
+  char type[8];
+  copyField(record, length, pbm::recordType, type);
+  return pbm::recordType.width == 1 && type[0] == '1';
+}
+
+bool readEntries(const std::string& masterPath, int recordLength, std::vector<Keyed>& entries,
+                 uint64_t& count, std::string& error) {
   count = 0;
   std::ifstream in(masterPath, std::ios::binary);
   if (!in) return true;  // no master: an empty list
   in.seekg(0, std::ios::end);
-  count = static_cast<uint64_t>(in.tellg()) / static_cast<uint64_t>(recordLength);
+  const size_t length = static_cast<size_t>(recordLength);
+  count = static_cast<uint64_t>(in.tellg()) / length;
   if (count > 0xFFFFFFFFull) {
     error = masterPath + " holds more records than a sort file can address";
     return false;
   }
   in.seekg(0);
-  std::string record(static_cast<size_t>(recordLength), '\0');
-  for (uint64_t n = 1; n <= count; ++n) {
-    if (!in.read(record.data(), recordLength)) {
+  constexpr uint64_t kPiece = 4096;  // records read at a time
+  std::string piece;
+  for (uint64_t first = 1; first <= count; first += kPiece) {
+    uint64_t records = std::min(kPiece, count - first + 1);
+    piece.resize(records * length);
+    if (!in.read(piece.data(), static_cast<std::streamsize>(piece.size()))) {
       error = "cannot read " + masterPath;
       return false;
     }
-    if (std::all_of(record.begin(), record.end(), [](char c) { return c == '\0'; })) continue;
-    if (rec::get(record, pbm::recordType) != "1") continue;
-    entries.push_back({static_cast<uint32_t>(n), sortKeyOf(record)});
+    for (uint64_t k = 0; k < records; ++k) {
+      const char* record = piece.data() + k * length;
+      if (!isTimeEntry(record, length)) continue;
+      Keyed e{};
+      char* to = e.key.data();
+      for (const rec::Field* f : kKeyFields) {
+        copyField(record, length, *f, to);
+        to += f->width;
+      }
+      e.recordNumber = static_cast<uint32_t>(first + k);
+      entries.push_back(e);
+    }
   }
   return true;
 }
@@ -49,12 +89,18 @@ bool readEntries(const std::string& masterPath, int recordLength,
 
 bool writeSortFile(const std::string& masterPath, int recordLength, const std::string& sortPath,
                    std::string& error) {
-  std::vector<sortfile::Entry> entries;
+  std::vector<Keyed> entries;
   uint64_t count = 0;
   if (!readEntries(masterPath, recordLength, entries, count, error)) return false;
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const sortfile::Entry& a, const sortfile::Entry& b) { return a.key < b.key; });
-  if (!sortfile::write(sortPath, entries, kSortKeyLength, count)) {
+  std::sort(entries.begin(), entries.end());
+  bool wide = sortfile::isWide(count);
+  int width = wide ? 4 : 2;
+  std::string bytes = wide ? sortfile::wideHeader(kSortKeyLength) : std::string();
+  bytes.reserve(bytes.size() + entries.size() * static_cast<size_t>(kSortKeyLength + width));
+  for (const Keyed& e : entries)
+    sortfile::appendEntry(bytes, e.recordNumber, std::string_view(e.key.data(), e.key.size()),
+                          kSortKeyLength, width);
+  if (!sortfile::writeBytes(sortPath, bytes)) {
     deleteFile(sortPath + ".tmp");
     error = "cannot write " + sortPath;
     return false;

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "programs/monreports/sortfile.h"
@@ -71,6 +73,39 @@ TEST_F(SortFileTest, WideFormBeyond65535Records) {
   ASSERT_EQ(f.numberWidth, 4);
   ASSERT_EQ(bytes.size(), static_cast<size_t>(2 * f.recordLength));
   EXPECT_EQ(sortfile::decodeNumber(bytes.substr(static_cast<size_t>(f.recordLength), 4), 4), count);
+}
+
+// Many entries with equal keys keep the master's order among themselves, as a stable sort
+// by key gives them.
+TEST_F(SortFileTest, EqualKeysInRecordOrder) {
+  std::mt19937 random(3);
+  std::uniform_int_distribution<int> pick(0, 9);
+  std::vector<sortfile::Entry> expected;
+  {
+    std::ofstream out(dir / "PBMASTER.DAT", std::ios::binary);
+    for (uint32_t n = 1; n <= 3000; ++n) {
+      int kind = pick(random);
+      if (kind == 0) {
+        out << std::string(pbm::length, '\0');
+        continue;
+      }
+      std::string employee = std::to_string(100 + pick(random) % 4);
+      std::string client = "000" + std::to_string(pick(random) % 3);
+      std::string job = "000" + std::to_string(pick(random) % 2);
+      std::string r = timeEntry(client.c_str(), job.c_str(), employee.c_str());
+      if (kind == 1) rec::set(r, pbm::recordType, "2");
+      out << r;
+      if (kind != 1) expected.push_back({n, employee + client + job});
+    }
+  }
+  std::stable_sort(
+      expected.begin(), expected.end(),
+      [](const sortfile::Entry& a, const sortfile::Entry& b) { return a.key < b.key; });
+  std::string error;
+  ASSERT_TRUE(writeSortFile((dir / "PBMASTER.DAT").string(), pbm::length,
+                            (dir / "SORTKEY.001").string(), error))
+      << error;
+  EXPECT_EQ(read("SORTKEY.001"), sortfile::encode(expected, kSortKeyLength, 3000));
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ int checkCommand(const std::string& dir, const std::string& file) {
     }
     halves = {*found};
   }
-  int checked = 0, bad = 0;
+  int checked = 0, bad = 0, inUse = 0;
   bool pending = false;
   {
     // Not a replacement that is being made at this moment: one that was left unfinished.
@@ -103,7 +103,15 @@ int checkCommand(const std::string& dir, const std::string& file) {
     if (half.data && half.index) {
       ++checked;
       int status = rt::KeyedFile::check(prefix + name, error);
-      if (status == rt::kNoSpace || status == rt::kIoError) {
+      if (status == rt::kFileNotFound && !pathExists(prefix + name + ".DAT") &&
+          !pathExists(prefix + name + ".IDX")) {
+        --checked;  // a working file a run has just made live or removed
+      } else if (status == rt::kInUse) {
+        --checked;
+        ++inUse;
+        std::cout << name << ": not checked: a program that is running is writing it; "
+                  << "check it again when that run has ended\n";
+      } else if (status == rt::kNoSpace || status == rt::kIoError) {
         std::cout << name << ": cannot be checked: " << error << '\n';
         ++bad;
       } else if (status != 0) {
@@ -127,7 +135,9 @@ int checkCommand(const std::string& dir, const std::string& file) {
       return 2;
     }
   }
-  std::cout << checked << " keyed files checked, " << bad << " not matching\n";
+  std::cout << checked << " keyed files checked, " << bad << " not matching";
+  if (inUse > 0) std::cout << ", " << inUse << " in use by a run";
+  std::cout << '\n';
   return bad ? 1 : 0;
 }
 

@@ -317,6 +317,28 @@ TEST_F(DataDir, DamagedFilesRefuseTheLoadAndStayAsTheyAre) {
   }
 }
 
+// A file a running program is writing is between two states: check leaves it for later
+// instead of calling it damaged, and checks it once the writer has closed it.
+TEST_F(DataDir, CheckLeavesAFileBeingWrittenForLater) {
+  int status = 0;
+  std::string error;
+  auto writer = rt::KeyedFile::open(dir + "/CLIENT", rt::OpenMode::kSingleUser, status, error);
+  ASSERT_TRUE(writer) << error;
+  for (const char* no : {"0001", "0002", "0003"})
+    ASSERT_EQ(writer->insert(std::string(no) + std::string(writer->recordLength() - 4, ' ')), 0);
+  Result during = koral({"check", dir});
+  EXPECT_EQ(during.status, 0) << during.out;
+  EXPECT_NE(during.out.find("CLIENT: not checked: a program that is running is writing it"),
+            std::string::npos)
+      << during.out;
+  EXPECT_NE(during.out.find(" not matching, 1 in use by a run\n"), std::string::npos) << during.out;
+  EXPECT_EQ(during.out.find("does not match"), std::string::npos) << during.out;
+  writer.reset();
+  Result after = koral({"check", dir, "CLIENT"});
+  EXPECT_EQ(after.status, 0) << after.out;
+  EXPECT_EQ(after.out, "1 keyed files checked, 0 not matching\n");
+}
+
 TEST_F(DataDir, DumpInKeyOrderAndCheckFindsAStaleIndex) {
   ASSERT_EQ(koral({"load", dir, "CLIENT"}, "clientNo\n0003\n0001\n0002\n").status, 0);
   std::string raw = dump("CLIENT", true);

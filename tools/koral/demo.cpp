@@ -11,6 +11,7 @@
 
 #include "runtime/file_replace.h"
 #include "runtime/pdf/print_pdf.h"
+#include "tools/koral/agency/menu_runs.h"
 #include "tools/koral/agency/sample.h"
 #include "tools/koral/block_edit.h"
 #include "tools/koral/commands.h"
@@ -22,47 +23,29 @@ namespace koral::tool {
 
 namespace {
 
-// One run as a person starts it from the menu: the menu option's hand-over fields, the
-// keys the operator presses and the clock of the run.
+// One run of the demonstration: a menu run and the files it prints and shows to.
 struct DemoRun {
-  const char* label;
-  const char* title;    // runTitle, as the menu sets it
-  const char* program;  // runProgram
-  const char* status;   // runStatus
-  int option;           // the menu option
-  const char* keys;
-  const char* clock;
+  const agency::MenuRun& menu;
   const char* printerFile;
   const char* screenFile;
-  bool billing;       // report the invoices of the run
-  const char* chain;  // the programs the run goes through, in order
 };
 
 const DemoRun kRuns[] = {
-    {"print preview", "Print Preview Invoices", "INVSETUP", "5", 2, "{ENTER}{ENTER}{ENTER}",
-     agency::kSampleClock, "PRINT-1-PREVIEW.TXT", "SCREENS-1-PREVIEW.TXT", true,
-     "VORROPTS INVSETUP VORCOPY2 INVBUILD VORROPTS FORMPR"},
-    {"billing run", "Bill Clients and Print Invoices", "INVSETUP", "", 1,
-     "{ENTER}{ENTER}{ENTER}Y{ENTER}", agency::kSampleClock, "PRINT-2-BILLING.TXT",
-     "SCREENS-2-BILLING.TXT", true, "VORROPTS INVSETUP VORCOPY2 INVBUILD INVCLOS VORROPTS FORMPR"},
-    {"month-end", "Production Billing End of Month", "MONCLOSE", "", 3,
-     "Y{ENTER}{ENTER}Y{ENTER}Y{ENTER}{ENTER}", "2024-03-29 18:00:00", "PRINT-3-MONTH-END.TXT",
-     "SCREENS-3-MONTH-END.TXT", false,
-     "VORROPTS MONCLOSE VORROPTS MONSTART MONISSUE MONADVQT MONEMPTM MONACCTG MONACCRL "
-     "MONLEDGR MONCLOSE VORREIDX MONCLOSE"},
-    {"mid-month", "Production Billing Mid-month Reports", "MONSTART", "", 4,
-     "{ENTER}Y{ENTER}{ENTER}", "2024-04-15 10:00:00", "PRINT-4-MID-MONTH.TXT",
-     "SCREENS-4-MID-MONTH.TXT", false,
-     "VORROPTS MONSTART MONISSUE MONADVQT MONEMPTM MONACCTG MONACCRL MONLEDGR MONCLOSE "
-     "VORREIDX MONCLOSE"},
+    {agency::kPreviewRun, "PRINT-1-PREVIEW.TXT", "SCREENS-1-PREVIEW.TXT"},
+    {agency::kBillingRun, "PRINT-2-BILLING.TXT", "SCREENS-2-BILLING.TXT"},
+    {agency::kMonthEndRun, "PRINT-3-MONTH-END.TXT", "SCREENS-3-MONTH-END.TXT"},
+    {agency::kMidMonthRun, "PRINT-4-MID-MONTH.TXT", "SCREENS-4-MID-MONTH.TXT"},
 };
+
+// The runs that make invoices: the preview and the billing run.
+bool makesInvoices(const agency::MenuRun& run) { return std::string(run.program) == "INVSETUP"; }
 
 std::string newDemoDirectory() {
   char pattern[] = "/tmp/koral-demo-XXXXXX";
   return ::mkdtemp(pattern) ? std::string(pattern) : std::string();
 }
 
-CommonBlock menuBlock(const std::string& dir, const DemoRun& run) {
+CommonBlock menuBlock(const std::string& dir, const agency::MenuRun& run) {
   CommonBlock b = menuCommonBlock(dir);
   b.chainStep = "MENU";
   b.runTitle = run.title;
@@ -100,7 +83,7 @@ std::vector<std::string> words(const std::string& text) {
 }
 
 // The programs of the run that are not in the program directory.
-std::vector<std::string> missingPrograms(const DemoRun& run) {
+std::vector<std::string> missingPrograms(const agency::MenuRun& run) {
   std::vector<std::string> missing;
   for (const auto& name : words(run.chain))
     if (!pathExists(programDirectory() + "/" + name) &&
@@ -110,7 +93,7 @@ std::vector<std::string> missingPrograms(const DemoRun& run) {
 }
 
 // The chain that ran is the expected one, optionally ending at the menu.
-bool wentThrough(const std::vector<std::string>& ran, const DemoRun& run) {
+bool wentThrough(const std::vector<std::string>& ran, const agency::MenuRun& run) {
   std::vector<std::string> expected = words(run.chain);
   std::vector<std::string> got = ran;
   if (!got.empty() && got.back() == "KORMENU") got.pop_back();
@@ -172,38 +155,38 @@ std::string invoicePdfs(const std::string& dir, const std::set<std::string>& num
 bool runOne(const std::string& dir, int number, const DemoRun& run, std::string& printed) {
   std::string printer = dirPrefix(dir) + run.printerFile;
   ::setenv("KORAL_PRINTER", printer.c_str(), 1);
-  ::setenv("KORAL_CLOCK", run.clock, 1);
+  ::setenv("KORAL_CLOCK", run.menu.clock, 1);
   ::setenv("KORAL_INVOICE_PDF", dir.c_str(), 1);
   std::string period = billingPeriod(dir);
   Invoices archived = archiveInvoices(dir);
   auto before = fileFingerprints(dir);
-  std::cout << "[" << number << "] " << run.label << ": ";
-  if (auto missing = missingPrograms(run); !missing.empty()) {
+  std::cout << "[" << number << "] " << run.menu.label << ": ";
+  if (auto missing = missingPrograms(run.menu); !missing.empty()) {
     std::cout << "FAILED: missing program " << joined(missing, "") << " in " << programDirectory()
               << '\n';
     return false;
   }
   Handover h;
   std::string error;
-  int status = h.run(menuBlock(dir, run), "VORROPTS",
-                     Handover::Child{true, run.keys, dirPrefix(dir) + run.screenFile}, error);
+  int status = h.run(menuBlock(dir, run.menu), "VORROPTS",
+                     Handover::Child{true, run.menu.keys, dirPrefix(dir) + run.screenFile}, error);
   if (status < 0) {
     std::cout << "FAILED: " << error << '\n';
     return false;
   }
   std::vector<std::string> ran = h.chain();
-  bool complete = status == 0 && wentThrough(ran, run);
+  bool complete = status == 0 && wentThrough(ran, run.menu);
   std::cout << "chain " << joined(ran, "(none)") << " - "
             << (status == 0 && !complete
                     ? "FAILED: not the chain of this run (see " + std::string(run.screenFile) + ")"
                     : outcome(status))
             << '\n';
-  if (run.billing) {
+  if (makesInvoices(run.menu)) {
     Invoices now = archiveInvoices(dir);
     std::set<std::string> made;
     for (const auto& n : now.numbers)
       if (!archived.numbers.count(n)) made.insert(n);
-    bool preview = std::string(run.status) == "5";
+    bool preview = std::string(run.menu.status) == "5";
     if (preview) {
       made = detailInvoices(dir);
       std::cout << "    invoices previewed: " << made.size() << invoiceRange(made) << '\n';
@@ -231,8 +214,8 @@ bool runOne(const std::string& dir, int number, const DemoRun& run, std::string&
   }
   for (const auto& r : printedReports(printer)) {
     std::string what = r.title == "INVOICES" ? std::to_string(r.count) + " invoices" : r.title;
-    printed += "    " + std::string(run.label) + ": " + what + " - " + run.printerFile + " line " +
-               std::to_string(r.line);
+    printed += "    " + std::string(run.menu.label) + ": " + what + " - " + run.printerFile +
+               " line " + std::to_string(r.line);
     if (!pdfName.empty())
       printed += ", " + pdfName + " page " + std::to_string(pageOfLine(pageStarts, r.line));
     printed += '\n';

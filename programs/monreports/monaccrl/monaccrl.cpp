@@ -115,6 +115,7 @@ void printReport(Program& p, Accruals& a) {
   a.period = journal::periodText(a.periodMonth, a.periodYear);
 
   openReport(a.report, p.cb, p.companyCode, false);
+  a.report.output->holdOutput(true);
   clearScreen();
   drawTitleScreen();
   showCentredNotice(" PRINTING ACCRUALS BY JOB ");

@@ -164,6 +164,7 @@ void printReport(Program& p, Accounting& a) {
   a.period = journal::periodText(a.periodMonth, a.periodYear);
 
   openReport(a.report, p.cb, p.companyCode, a.showOnScreen);
+  a.report.output->holdOutput(true);
   clearScreen();
   drawTitleScreen();
   showCentredNotice(" PRINTING ACCOUNTING BY JOB ");

@@ -11,6 +11,7 @@
 #include "common/picture.h"
 #include "common/reportprinter.h"
 #include "common/screen.h"
+#include "programs/monreports/century_years.h"
 #include "programs/monreports/decimal_text.h"
 #include "programs/monreports/journal_report.h"
 #include "records/client.h"
@@ -81,6 +82,10 @@ struct AdvanceQuote {
   std::string periodText;  // the control period as yyyymm, blanks as "0", for the selection
   std::string previousClient, previousJob, clientName, jobDescription, jobDate;
   std::string lookedUpName, lookedUpDescription, lookedUpDate;
+  // The keys the looked-up texts were read for (records come in client and job order).
+  std::string lookedUpClient, lookedUpJob;
+  bool lookedUp = false;
+  CenturyYears years;
   bool jobHasAdvances = false, jobHasQuotes = false, clientHasPrintedJobs = false;
   bool newClient = false;
   Totals jobAdvance, jobQuote, clientTotals, quoteTotals, grandTotals;
@@ -163,17 +168,17 @@ void printFinalTotals(Program& p, AdvanceQuote& a) {
 }
 
 // The period the entry was established in ("" = never selected).
-std::string establishedPeriod(const AdvanceQuote& a, const std::string& rec) {
+std::string establishedPeriod(AdvanceQuote& a, const std::string& rec) {
   std::string type = rec::get(rec, pb::recordType);
   if (type == "1" || type == "2" || type == "3" || type == "5") {
-    std::string yymm = rec::get(rec, pb::time::entryYear) + rec::get(rec, pb::time::entryMonth);
-    return isBlank(yymm) ? yymm : withCentury(yymm);
+    std::string yy = rec::get(rec, pb::time::entryYear), mm = rec::get(rec, pb::time::entryMonth);
+    return isBlank(yy + mm) ? yy + mm : a.years.withCentury(yy, mm);
   }
   if (type == "4") return a.periodText;
   return "";
 }
 
-bool selected(const AdvanceQuote& a, const std::string& rec) {
+bool selected(AdvanceQuote& a, const std::string& rec) {
   std::string status = rec::get(rec, pb::billingStatus);
   if (status != " " && status != "B" && status != "D" && status != "H" && status != "d")
     return false;
@@ -181,15 +186,23 @@ bool selected(const AdvanceQuote& a, const std::string& rec) {
   return !isBlank(period) && period <= a.periodText;
 }
 
+// The client's name and the job's description and date, read again only when the client
+// or the job differs from the record before.
 void lookUp(AdvanceQuote& a, const std::string& clientNo, const std::string& jobNo) {
-  a.client.set(rec::client::clientNo, clientNo);
-  if (a.client.op(opGetEqual) == 0) {
-    a.lookedUpName = a.client.get(rec::client::clientName);
-  } else {
-    bool converted = clientNo == "0000" && jobNo == "0000";
-    a.lookedUpName = std::string(converted ? kConverted : "*** Not in file ***")
-                         .substr(0, rec::client::clientName.width);
+  bool converted = clientNo == "0000" && jobNo == "0000";
+  std::string clientKey = clientNo + (converted ? "C" : "");
+  if (!a.lookedUp || clientKey != a.lookedUpClient) {
+    a.client.set(rec::client::clientNo, clientNo);
+    if (a.client.op(opGetEqual) == 0)
+      a.lookedUpName = a.client.get(rec::client::clientName);
+    else
+      a.lookedUpName = std::string(converted ? kConverted : "*** Not in file ***")
+                           .substr(0, rec::client::clientName.width);
+    a.lookedUpClient = clientKey;
   }
+  if (a.lookedUp && clientNo + jobNo == a.lookedUpJob) return;
+  a.lookedUp = true;
+  a.lookedUpJob = clientNo + jobNo;
   a.job.set(rec::job::jobClientNo, clientNo);
   a.job.set(rec::job::jobNo, jobNo);
   if (a.job.op(opGetEqual) == 0) {
@@ -299,8 +312,10 @@ void printReport(Program& p, AdvanceQuote& a) {
   a.previousClient = a.previousJob = "";
   a.jobHasAdvances = a.jobHasQuotes = a.clientHasPrintedJobs = a.newClient = false;
   a.printAgain = false;
+  a.lookedUp = false;
   openFiles(a);
   openReport(a.report, p.cb, p.companyCode, a.showOnScreen);
+  a.report.output->holdOutput(true);
   clearScreen();
   drawTitleScreen();
   showCentredNotice(" PRINTING ADVANCE/QUOTE BILLING STATUS ");

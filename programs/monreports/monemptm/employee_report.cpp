@@ -10,6 +10,7 @@
 #include "common/picture.h"
 #include "common/reportprinter.h"
 #include "common/screen.h"
+#include "programs/monreports/century_years.h"
 #include "programs/monreports/monemptm/sorted_master.h"
 #include "records/client.h"
 #include "records/control.h"
@@ -117,6 +118,7 @@ class Pass {
     line(formatPicture(pic, values));
   }
   std::string field(const rec::Field& f) const { return rec::get(master_.rec, f); }
+  std::string periodOf(const rec::Field& year, const rec::Field& month);
 
   Program& p_;
   SortedMasterReader master_;
@@ -125,6 +127,11 @@ class Pass {
   std::string currentPeriod_, costLow_, costHigh_, periodMonth_, periodYear_;
   std::string lastEmployee_, lastEmployeeName_, lastJobKey_, lastClientName_, lastJobTitle_;
   std::string employeeName_, clientName_, jobTitle_, jobStatus_;
+  // The keys the names above were read for (records come sorted by employee, client and
+  // job, so the next record mostly needs the same ones), and the employee number shown.
+  std::string employeeNameOf_, clientNameOf_, jobTitleOf_, shownEmployee_;
+  bool namesRead_ = false;
+  CenturyYears years_;
   Totals jobTotals_, employeeTotals_, grandTotals_;
   bool printAgain_ = false;
   int pageNumber_ = 0;
@@ -153,7 +160,10 @@ PassResult Pass::print() {
   locateMessage(6, "Print Employee Time Billing Status");
   locateMessage(12, "Working On Employee Number");
   locateMessage(13, "01");
+  shownEmployee_.clear();
+  namesRead_ = false;
   openReport(report_, p_.cb, p_.companyCode, false);
+  report_.output->holdOutput(true);
   HeadingLines heading =
       makeHeading("EMPLOYEE TIME BILLING STATUS", 1, "PB", p_.cb.envText(130, 159), 130);
   report_.headLine1 = heading.headLine1;
@@ -188,6 +198,9 @@ void Pass::closeFiles() {
 
 void Pass::pollKeyboard() {
   rt::Key key = rt::Console::get().inkey();
+  // A key may draw over the employee number; what was printed is out before F10 or Esc acts.
+  if (!key.empty()) shownEmployee_.clear();
+  if (key == kF10 || key == kEsc) report_.output->flush();
   if (key == kF10) {
     showStatusMessage(kContinueMessage);
     while (waitKey() != kF10) {
@@ -205,8 +218,8 @@ void Pass::pollKeyboard() {
 bool Pass::checkRecord() {
   pollKeyboard();
   std::string status = field(pb::billingStatus);
-  std::string entryPeriod = withCentury(field(tm::entryYear) + field(tm::entryMonth));
-  std::string billedPeriod = withCentury(field(pb::postYear) + field(pb::postMonth));
+  std::string entryPeriod = periodOf(tm::entryYear, tm::entryMonth);
+  std::string billedPeriod = periodOf(pb::postYear, pb::postMonth);
   bool flag174 = field(pb::filler174) == "1";
   bool include = false;
   if (field(pb::recordType) == "1")
@@ -216,30 +229,51 @@ bool Pass::checkRecord() {
   return include;
 }
 
+// yyyymm of a two-digit year and a month field, as withCentury makes it.
+std::string Pass::periodOf(const rec::Field& year, const rec::Field& month) {
+  return years_.withCentury(field(year), field(month));
+}
+
+// The names of the record's employee, client and job, read again only when one of them
+// differs from the record before.
 void Pass::lookUpNames() {
   std::string employeeNo = field(tm::employeeNo);
   std::string clientNo = field(pb::clientNo), jobNo = field(pb::jobNo);
   bool converted = clientNo == "0000" && jobNo == "0000";
-  employee_.set(rec::employee::employeeNo, employeeNo);
-  if (employee_.op(opGetEqual) == 0)
-    employeeName_ = employee_.get(rec::employee::employeeName);
-  else
-    employeeName_ = employeeNo == "000" ? "* Not Assigned  *" : "* Not in Employee file *";
-  client_.set(rec::client::clientNo, clientNo);
-  if (client_.op(opGetEqual) == 0)
-    clientName_ = client_.get(rec::client::clientName);
-  else
-    clientName_ = converted ? kConverted : "*** Not in file ***";
-  job_.set(rec::job::jobClientNo, clientNo);
-  job_.set(rec::job::jobNo, jobNo);
-  if (job_.op(opGetEqual) == 0) {
-    jobTitle_ = job_.get(rec::job::jobTitle);
-    jobStatus_ = job_.get(rec::job::jobBillingState);
-  } else {
-    jobTitle_ = converted ? kConverted : "*** Not in Job file ***";
-    jobStatus_ = "";
+  if (!namesRead_ || employeeNo != employeeNameOf_) {
+    employee_.set(rec::employee::employeeNo, employeeNo);
+    if (employee_.op(opGetEqual) == 0)
+      employeeName_ = employee_.get(rec::employee::employeeName);
+    else
+      employeeName_ = employeeNo == "000" ? "* Not Assigned  *" : "* Not in Employee file *";
+    employeeNameOf_ = employeeNo;
   }
-  locateMessage(13, employeeNo);
+  std::string clientKey = clientNo + (converted ? "C" : "");
+  if (!namesRead_ || clientKey != clientNameOf_) {
+    client_.set(rec::client::clientNo, clientNo);
+    if (client_.op(opGetEqual) == 0)
+      clientName_ = client_.get(rec::client::clientName);
+    else
+      clientName_ = converted ? kConverted : "*** Not in file ***";
+    clientNameOf_ = clientKey;
+  }
+  if (!namesRead_ || clientNo + jobNo != jobTitleOf_) {
+    job_.set(rec::job::jobClientNo, clientNo);
+    job_.set(rec::job::jobNo, jobNo);
+    if (job_.op(opGetEqual) == 0) {
+      jobTitle_ = job_.get(rec::job::jobTitle);
+      jobStatus_ = job_.get(rec::job::jobBillingState);
+    } else {
+      jobTitle_ = converted ? kConverted : "*** Not in Job file ***";
+      jobStatus_ = "";
+    }
+    jobTitleOf_ = clientNo + jobNo;
+  }
+  namesRead_ = true;
+  if (employeeNo != shownEmployee_) {
+    locateMessage(13, employeeNo);
+    shownEmployee_ = employeeNo;
+  }
 }
 
 void Pass::addRecord() {
@@ -260,7 +294,7 @@ void Pass::addRecord() {
   if (jobKey != lastJobKey_) jobLine();
 
   std::string status = field(pb::billingStatus), prior = field(pb::priorStatus);
-  std::string billedPeriod = withCentury(field(pb::postYear) + field(pb::postMonth));
+  std::string billedPeriod = periodOf(pb::postYear, pb::postMonth);
   int column = 2;
   if (status == "D" && billedPeriod <= currentPeriod_) column = prior == "C" ? 3 : 1;
   if (status == "C") column = 3;

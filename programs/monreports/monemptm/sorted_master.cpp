@@ -1,7 +1,12 @@
 // The sorted master reader: walks the sort-key file and reads the master records it names.
 #include "programs/monreports/monemptm/sorted_master.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 
 #include "common/keyedfile.h"
 #include "common/program.h"
@@ -14,6 +19,20 @@ namespace {
 int64_t fileSize(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+}
+
+constexpr size_t kSortBlock = 64 * 1024;
+
+// pread until `size` bytes or the end of the file; the bytes read.
+size_t readFully(int fd, char* data, size_t size, int64_t at) {
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::pread(fd, data + done, size - done, static_cast<off_t>(at + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return done;
 }
 
 int takeChannel() {
@@ -34,6 +53,7 @@ SortedMasterReader::SortedMasterReader(std::string sortPath, std::string masterP
 
 SortedMasterReader::~SortedMasterReader() {
   if (sortChannel_ || masterChannel_) op(opClose);
+  closeDescriptors();
 }
 
 int SortedMasterReader::op(int fileOp) {
@@ -44,16 +64,15 @@ int SortedMasterReader::op(int fileOp) {
                           std::to_string(masterRecordLength_));
       sortChannel_ = takeChannel();
       masterChannel_ = takeChannel();
-      sort_.open(sortPath_, std::ios::binary);
-      sortMissing_ = !sort_.is_open();
+      closeDescriptors();
+      sortFd_ = ::open(sortPath_.c_str(), O_RDONLY | O_CLOEXEC);
+      sortMissing_ = sortFd_ < 0;
+      sortBlock_.clear();
+      sortBlockAt_ = 0;
       std::string first(static_cast<size_t>(keyLength_) + 4, '\0');
-      if (!sortMissing_) {
-        sort_.read(first.data(), static_cast<std::streamsize>(first.size()));
-        first.resize(static_cast<size_t>(sort_.gcount()));
-        sort_.clear();
-      }
+      if (!sortMissing_) first.resize(readFully(sortFd_, first.data(), first.size(), 0));
       format_ = sortfile::formatOf(sortMissing_ ? std::string() : first, keyLength_);
-      master_.open(masterPath_, std::ios::binary);
+      masterFd_ = ::open(masterPath_.c_str(), O_RDONLY | O_CLOEXEC);
       int64_t size = fileSize(masterPath_);
       masterRecords_ = size < 0 ? 0 : size / masterRecordLength_;
       position_ = 0;
@@ -79,8 +98,7 @@ int SortedMasterReader::op(int fileOp) {
       return 0;
     }
     case opClose:
-      if (sort_.is_open()) sort_.close();
-      if (master_.is_open()) master_.close();
+      closeDescriptors();
       if (sortChannel_) rt::releaseChannel(sortChannel_);
       if (masterChannel_) rt::releaseChannel(masterChannel_);
       sortChannel_ = masterChannel_ = 0;
@@ -109,25 +127,40 @@ int64_t SortedMasterReader::sortRecordCount() {
 uint32_t SortedMasterReader::recordNumberAt(int64_t position) {
   if (sortMissing_ || position < 1) return 0;
   int64_t at = (position - 1 + format_.firstEntry - 1) * format_.recordLength;
-  std::string bytes(static_cast<size_t>(format_.numberWidth), '\0');
-  sort_.clear();
-  sort_.seekg(at);
-  sort_.read(bytes.data(), format_.numberWidth);
-  if (sort_.gcount() != format_.numberWidth) return 0;  // beyond the end: as a zero record
-  return sortfile::decodeNumber(bytes, format_.numberWidth);
+  const int64_t width = format_.numberWidth;
+  if (at < sortBlockAt_ || at + width > sortBlockAt_ + static_cast<int64_t>(sortBlock_.size())) {
+    // Reading forward the block starts at the entry, reading backward it ends with it.
+    const int64_t block = static_cast<int64_t>(kSortBlock);
+    int64_t from = at < sortBlockAt_ ? std::max<int64_t>(0, at + width - block) : at;
+    sortBlock_.resize(kSortBlock);
+    sortBlock_.resize(readFully(sortFd_, sortBlock_.data(), kSortBlock, from));
+    sortBlockAt_ = from;
+    if (static_cast<int64_t>(sortBlock_.size()) < at - from + width)
+      return 0;  // beyond the end: as a zero record
+  }
+  return sortfile::decodeNumber(sortBlock_.substr(static_cast<size_t>(at - sortBlockAt_), width),
+                                format_.numberWidth);
+}
+
+void SortedMasterReader::closeDescriptors() {
+  if (sortFd_ >= 0) ::close(sortFd_);
+  if (masterFd_ >= 0) ::close(masterFd_);
+  sortFd_ = masterFd_ = -1;
+  sortBlock_.clear();
+  sortBlockAt_ = 0;
 }
 
 // A number beyond the master's end means the sort file does not belong to this master.
 void SortedMasterReader::readMaster(uint32_t recordNumber) {
-  if (!master_.is_open()) raiseError(53, masterPath_);
+  if (masterFd_ < 0) raiseError(53, masterPath_);
   if (recordNumber > masterRecords_)
     raiseError(63, "record " + std::to_string(recordNumber) + " of " + masterPath_ + " (" +
                        std::to_string(masterRecords_) + " records)");
-  master_.clear();
-  master_.seekg(static_cast<int64_t>(recordNumber - 1) * masterRecordLength_);
   rec.assign(static_cast<size_t>(masterRecordLength_), ' ');
-  master_.read(rec.data(), masterRecordLength_);
-  if (master_.gcount() != masterRecordLength_) raiseError(62, masterPath_);
+  size_t length = static_cast<size_t>(masterRecordLength_);
+  if (readFully(masterFd_, rec.data(), length,
+                static_cast<int64_t>(recordNumber - 1) * masterRecordLength_) != length)
+    raiseError(62, masterPath_);
 }
 
 }  // namespace koral::monemptm

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
 #include <string>
 
 #include "programs/monreports/sortfile.h"
@@ -30,11 +29,15 @@ class SortedMasterReader {
   uint32_t recordNumberAt(int64_t position);
   void readMaster(uint32_t recordNumber);
   int64_t sortRecordCount();
+  void closeDescriptors();
 
   std::string sortPath_, masterPath_;
   int keyLength_, masterRecordLength_;
   sortfile::Format format_;
-  std::ifstream sort_, master_;
+  int sortFd_ = -1, masterFd_ = -1;
+  // The piece of the sort file read last (the list is read front to back).
+  std::string sortBlock_;
+  int64_t sortBlockAt_ = 0;
   bool sortMissing_ = false;
   int sortChannel_ = 0, masterChannel_ = 0;
   int64_t position_ = 0;

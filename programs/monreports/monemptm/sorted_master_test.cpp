@@ -145,6 +145,35 @@ TEST_F(SortedMasterTest, WideFileAddressesRecordsAbove65535) {
   EXPECT_EQ(r.position(), 3);
 }
 
+// A list longer than the piece of the sort file read at a time, walked to its end and
+// back to its start: every position gives its own record.
+TEST_F(SortedMasterTest, LongListWalksForwardAndBackAcrossPieces) {
+  const uint32_t count = 20000;  // 7 bytes an entry: more than two 64 KiB pieces
+  std::vector<uint32_t> all;
+  std::vector<sortfile::Entry> list;
+  for (uint32_t n = 1; n <= count; ++n) {
+    all.push_back(n);
+    list.push_back({count + 1 - n, "K"});
+  }
+  writeMaster(count, all);
+  ASSERT_TRUE(sortfile::write(sortPath, list, kKey, count));
+  SortedMasterReader r(sortPath, masterPath, kKey, kLength);
+  r.op(opOpen);
+  ASSERT_EQ(r.op(opGetFirst), 0);
+  for (uint32_t k = 2; k <= count; ++k) {
+    ASSERT_EQ(r.op(opGetNext), 0) << k;
+    ASSERT_EQ(numberOf(r.rec), std::to_string(count + 1 - k)) << k;
+  }
+  EXPECT_EQ(r.op(opGetNext), 1);
+  for (uint32_t k = count - 1; k >= 1; --k) {
+    ASSERT_EQ(r.op(opGetPrevious), 0) << k;
+    ASSERT_EQ(numberOf(r.rec), std::to_string(count + 1 - k)) << k;
+  }
+  EXPECT_EQ(r.op(opGetPrevious), 1);
+  EXPECT_EQ(r.op(opGetLast), 0);
+  EXPECT_EQ(numberOf(r.rec), "1");
+}
+
 TEST_F(SortedMasterTest, NumberBeyondTheMasterIsAnError) {
   writeMaster(2, {1});
   ASSERT_TRUE(sortfile::write(sortPath, {{3, "A"}}, kKey, 2));

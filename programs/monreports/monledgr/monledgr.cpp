@@ -187,6 +187,7 @@ void printReport(Program& p, Ledger& l) {
   l.period = journal::periodText(l.periodMonth, l.periodYear);
 
   openReport(l.report, p.cb, p.companyCode, false);
+  l.report.output->holdOutput(true);
   clearScreen();
   drawTitleScreen();
   showCentredNotice(" PRINTING GENERAL LEDGER JOURNAL ");
