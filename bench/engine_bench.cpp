@@ -1,10 +1,18 @@
-// Times the keyed-file engine against SQLite on the same work: inserts of 185-byte
+// Times the keyed-file engine on the same work as three baselines: inserts of 185-byte
 // records with a 19-byte key, random exact lookups, a full scan in key order and
-// updates. Prints operations per second for both and the ratio per line.
+// updates. Baselines: SQLite with a rowid table and a unique index on the key (two
+// B-trees), SQLite with a WITHOUT ROWID table keyed by the record key (one B-tree), and
+// LMDB alone (the records as values under their keys in one database, with the engine's
+// batching and syncs: the limit of an engine standing on LMDB). Every write phase ends
+// on the disk (the engine's flush, SQLite's commit with synchronous=FULL, LMDB's sync).
+// Prints operations per second of each and the engine's ratio to the better SQLite and
+// to LMDB.
+#include <lmdb.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -126,14 +134,17 @@ sqlite3_stmt* prepare(sqlite3* db, const char* sql) {
   return stmt;
 }
 
-Timings runSqlite(const Options& o) {
-  const std::string path = o.dir + "/bench.sqlite";
+// withoutRowid: the table is its key's B-tree; else a rowid table with a unique index.
+Timings runSqlite(const Options& o, bool withoutRowid) {
+  const std::string path = o.dir + (withoutRowid ? "/keyed.sqlite" : "/rowid.sqlite");
   sqlite3* db = nullptr;
   if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) fail("sqlite open");
-  exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
-  exec(db,
-       "CREATE TABLE rec(id INTEGER PRIMARY KEY, k BLOB NOT NULL, data BLOB NOT NULL);"
-       "CREATE UNIQUE INDEX rec_k ON rec(k);");
+  // FULL: a commit is on the disk when it returns, as the engine's flush and LMDB's sync.
+  exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
+  exec(db, withoutRowid ? "CREATE TABLE rec(k BLOB PRIMARY KEY, data BLOB NOT NULL) WITHOUT ROWID;"
+                        : "CREATE TABLE rec(id INTEGER PRIMARY KEY, k BLOB NOT NULL, data BLOB "
+                          "NOT NULL);"
+                          "CREATE UNIQUE INDEX rec_k ON rec(k);");
   Timings t;
   sqlite3_stmt* ins = prepare(db, "INSERT INTO rec(k, data) VALUES(?, ?)");
   t.insert = seconds([&] {
@@ -194,9 +205,100 @@ Timings runSqlite(const Options& o) {
   return t;
 }
 
-void printLine(const char* name, uint64_t ops, double engine, double sqlite) {
-  double e = ops / engine, s = ops / sqlite;
-  std::printf("%-22s %14.0f %14.0f %8.2f\n", name, e, s, e / s);
+void check(int rc, const char* what) {
+  if (rc != 0) fail(std::string("lmdb ") + what + ": " + mdb_strerror(rc));
+}
+
+// LMDB alone, set up as the engine sets up its index: one file, the same flags and map
+// size rule, write transactions of up to 100,000 operations, a sync at the end of each
+// write phase; reads in one read transaction renewed every 10,000 operations.
+Timings runLmdb(const Options& o) {
+  constexpr int kBatch = 100000, kRenew = 10000;
+  const std::string path = o.dir + "/alone.lmdb";
+  MDB_env* env = nullptr;
+  check(mdb_env_create(&env), "create");
+  size_t map = size_t{1} << 30;
+  while (map < 4 * o.records * kRecordLength) map *= 2;
+  check(mdb_env_set_mapsize(env, map), "map size");
+  check(mdb_env_open(env, path.c_str(), MDB_NOSUBDIR | MDB_NOTLS | MDB_NOMETASYNC | MDB_NORDAHEAD,
+                     0664),
+        "open");
+  MDB_txn* txn = nullptr;
+  MDB_dbi dbi = 0;
+  check(mdb_txn_begin(env, nullptr, 0, &txn), "begin");
+  check(mdb_dbi_open(txn, nullptr, 0, &dbi), "dbi");
+  Timings t;
+  int ops = 0;
+  auto commitEvery = [&](int batch, unsigned flags) {
+    if (++ops < batch) return;
+    check(mdb_txn_commit(txn), "commit");
+    check(mdb_txn_begin(env, nullptr, flags, &txn), "begin");
+    ops = 0;
+  };
+  t.insert = seconds([&] {
+    for (uint64_t i = 0; i < o.records; ++i) {
+      std::string record = recordOf(i, ' ');
+      MDB_val k{kKeyLength, record.data()}, v{kRecordLength, record.data()};
+      check(mdb_put(txn, dbi, &k, &v, MDB_NOOVERWRITE), "put");
+      commitEvery(kBatch, 0);
+    }
+    check(mdb_txn_commit(txn), "commit");
+    check(mdb_env_sync(env, 1), "sync");
+  });
+  std::string record;
+  check(mdb_txn_begin(env, nullptr, MDB_RDONLY, &txn), "begin");
+  ops = 0;
+  auto probes = randomOrder(o.records, o.records, 7);
+  t.lookup = seconds([&] {
+    for (uint64_t i : probes) {
+      std::string key = keyOf(i);
+      MDB_val k{kKeyLength, key.data()}, v;
+      check(mdb_get(txn, dbi, &k, &v), "get");
+      record.assign(static_cast<const char*>(v.mv_data), v.mv_size);
+      commitEvery(kRenew, MDB_RDONLY);
+    }
+  });
+  uint64_t seen = 0;
+  t.scan = seconds([&] {
+    MDB_cursor* cursor = nullptr;
+    check(mdb_cursor_open(txn, dbi, &cursor), "cursor");
+    MDB_val k, v;
+    for (int rc = mdb_cursor_get(cursor, &k, &v, MDB_FIRST); rc == 0;
+         rc = mdb_cursor_get(cursor, &k, &v, MDB_NEXT)) {
+      record.assign(static_cast<const char*>(v.mv_data), v.mv_size);
+      ++seen;
+    }
+    mdb_cursor_close(cursor);
+  });
+  if (seen != o.records) fail("lmdb scan");
+  mdb_txn_abort(txn);
+  auto changes = randomOrder(o.updates, o.records, 11);
+  check(mdb_txn_begin(env, nullptr, 0, &txn), "begin");
+  ops = 0;
+  t.update = seconds([&] {
+    for (uint64_t i : changes) {
+      std::string key = keyOf(i);
+      MDB_val k{kKeyLength, key.data()}, v;
+      check(mdb_get(txn, dbi, &k, &v), "update get");
+      record.assign(static_cast<const char*>(v.mv_data), v.mv_size);
+      record[kRecordLength - 1] = 'u';
+      v = MDB_val{kRecordLength, record.data()};
+      check(mdb_put(txn, dbi, &k, &v, 0), "update put");
+      commitEvery(kBatch, 0);
+    }
+    check(mdb_txn_commit(txn), "commit");
+    check(mdb_env_sync(env, 1), "sync");
+  });
+  mdb_env_close(env);
+  return t;
+}
+
+// One line: ops/s of each, then the engine over the better SQLite and over LMDB.
+void printLine(const char* name, uint64_t ops, double engine, double rowid, double keyed,
+               double lmdb) {
+  double e = ops / engine, r = ops / rowid, k = ops / keyed, l = ops / lmdb;
+  std::printf("%-18s %12.0f %12.0f %12.0f %12.0f %8.2f %8.2f\n", name, e, r, k, l,
+              e / std::max(r, k), e / l);
 }
 
 Options parse(int argc, char** argv) {
@@ -231,19 +333,23 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(o.records), kRecordLength, kKeyLength,
               static_cast<unsigned long long>(o.updates), o.dir.c_str());
   std::printf(
-      "engine: single-user mode; SQLite %s: WAL, synchronous=NORMAL, one transaction per "
-      "write phase\n",
-      sqlite3_libversion());
+      "engine: single-user mode; SQLite %s: WAL, synchronous=FULL, one transaction per "
+      "write phase, rowid table + unique index and WITHOUT ROWID table; %s alone\n",
+      sqlite3_libversion(), MDB_VERSION_STRING);
   Timings e = runEngine(o);
-  Timings s = runSqlite(o);
-  std::printf("%-22s %14s %14s %8s\n", "operation", "engine ops/s", "sqlite ops/s", "ratio");
-  printLine("insert", o.records, e.insert, s.insert);
-  printLine("getEqual (random)", o.records, e.lookup, s.lookup);
-  printLine("scan in key order", o.records, e.scan, s.scan);
-  printLine("update (random)", o.updates, e.update, s.update);
+  Timings r = runSqlite(o, false);
+  Timings k = runSqlite(o, true);
+  Timings l = runLmdb(o);
+  std::printf("%-18s %12s %12s %12s %12s %8s %8s\n", "operation", "engine", "sqlite-rowid",
+              "sqlite-keyed", "lmdb", "/sqlite", "/lmdb");
+  printLine("insert", o.records, e.insert, r.insert, k.insert, l.insert);
+  printLine("getEqual", o.records, e.lookup, r.lookup, k.lookup, l.lookup);
+  printLine("scan", o.records, e.scan, r.scan, k.scan, l.scan);
+  printLine("update", o.updates, e.update, r.update, k.update, l.update);
   struct rusage usage;
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("peak resident set %ld MiB (both runs, one process)\n", usage.ru_maxrss / 1024);
+  std::printf("peak resident set %ld MiB (all runs, one process; ops/s, ratios of ops/s)\n",
+              usage.ru_maxrss / 1024);
   if (own) std::filesystem::remove_all(o.dir);
   return 0;
 }

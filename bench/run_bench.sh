@@ -4,8 +4,9 @@
 # close), one step at a time through bench/step_timer, on one core. For each step: wall
 # and user seconds, peak resident set, and the ratio of its wall time to a plain cp of the
 # files it opens (the floor; the files each step opens come from an strace pass at a small
-# size). Prints one table over every size, ending with engine_bench's ratios to SQLite
-# (rows "sqlite": the engine's operations per second over SQLite's), then its own output.
+# size). Prints one table over every size, ending with engine_bench's ratios (rows
+# "sqlite": the engine's operations per second over the better SQLite set-up's; rows
+# "lmdb": over LMDB alone's), then its own output.
 # Usage: bench/run_bench.sh [BIN_DIR] [ENTRIES...]   (default build/bin 10000 100000 1000000)
 # Environment: BENCH_CPU (default 0; empty: no taskset), BENCH_KEEP=1 keeps the work
 # directory, BENCH_ENGINE=0 skips engine_bench, BENCH_TRACE=0 skips the floors, BENCH_OUT=DIR
@@ -132,12 +133,13 @@ for n in $sizes; do
   fi
   [ "${BENCH_KEEP:-0}" = 1 ] || rm -rf "$data"
 done
-if [ "${BENCH_ENGINE:-1}" != 0 ]; then  # rows "engine": ops/s of the engine over SQLite's
+if [ "${BENCH_ENGINE:-1}" != 0 ]; then  # ops/s of the engine over SQLite's and LMDB's
   mkdir "$work/engine"
   records=${BENCH_ENGINE_RECORDS:-1000000}
   pin "$bin/engine_bench" --records "$records" --dir "$work/engine" >"$work/engine.txt"
-  awk -v n="$records" '$NF ~ /^[0-9.]+$/ && NF >= 4 && $1 != "records" {
-    printf "%-9s %-9s %-9s %8s %8s %9s %8s %7.2f\n", n, "sqlite", $1, "-", "-", "-", "-", $NF }' \
+  awk -v n="$records" '$NF ~ /^[0-9.]+$/ && NF == 7 && $1 != "records" {
+    printf "%-9s %-9s %-9s %8s %8s %9s %8s %7.2f\n", n, "sqlite", $1, "-", "-", "-", "-", $(NF - 1)
+    printf "%-9s %-9s %-9s %8s %8s %9s %8s %7.2f\n", n, "lmdb", $1, "-", "-", "-", "-", $NF }' \
     "$work/engine.txt"
   echo
   cat "$work/engine.txt"

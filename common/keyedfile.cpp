@@ -47,6 +47,7 @@ int KeyedFileRoutine::op(int fileOp, int keyNumber) {
   b.fileName = name_;
   b.fileHandle = handle_;
   b.fileChannel = channel_;
+  b.holdWrites = holdWrites_;
   if (fileOp == opGetDirect) b.keyBuffer = keyBuffer;
   rt::recordManager(b, rec);
   handle_ = b.fileHandle;

@@ -50,6 +50,11 @@ class KeyedFileRoutine {
   // Performs fileOp with keyNumber; returns the status (also left in the parameter block).
   int op(int fileOp, int keyNumber = 0);
 
+  // The file is a working copy that nothing reads before the program closes it: in
+  // single-user mode its writes are held in memory and written out at the close (set
+  // before opOpen or opCreate).
+  void holdWrites() { holdWrites_ = true; }
+
   const std::string& name() const { return name_; }
   bool isOpen() const { return channel_ > 0; }
   int recordLength() const { return recordLength_; }
@@ -71,6 +76,7 @@ class KeyedFileRoutine {
   Guard guard_;
   const char* notFoundText_;
   const rec::Field* nameField_;
+  bool holdWrites_ = false;
   int handle_ = 0;
   int channel_ = 0;
   int recordLength_ = 0;

@@ -30,8 +30,11 @@ std::string mid(std::string_view t, size_t from1, size_t count) {
 
 }  // namespace
 
-double val(std::string_view text) {
-  // Gathers sign, digits, point and exponent into a clean text, then converts it at once.
+namespace {
+
+// The text as val reads it, gathered into a clean text (sign, digits, point, exponent)
+// and converted at once.
+double valByStrtod(std::string_view text) {
   std::string clean;
   size_t i = 0;
   auto next = [&]() -> char {
@@ -40,14 +43,12 @@ double val(std::string_view text) {
   };
   char c = next();
   if (c == '+' || c == '-') clean += c, ++i;
-  bool any = false, point = false;
+  bool point = false;
   for (c = next(); digit(c) || (c == '.' && !point); c = next()) {
     if (c == '.') point = true;
-    any = any || digit(c);
     clean += c;
     ++i;
   }
-  if (!any) return 0;
   c = next();
   if (c == 'E' || c == 'e' || c == 'D' || c == 'd') {
     ++i;
@@ -61,6 +62,78 @@ double val(std::string_view text) {
   // reads as zero, as any other text that is no number does.
   double x = std::strtod(clean.c_str(), nullptr);
   return std::isfinite(x) ? x : 0;
+}
+
+}  // namespace
+
+double val(std::string_view text) {
+  // The usual shape first: blanks, a sign, digits with a point, blanks to the end. Any
+  // other text goes the general way below, which reads this shape alike.
+  {
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (p < end && *p == ' ') ++p;
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+    uint64_t whole = 0;
+    int significant = 0, decimals = 0;
+    bool point = false, any = false, exact = true;
+    for (; p < end && exact; ++p) {
+      if (digit(*p)) {
+        any = true;
+        whole = whole * 10 + static_cast<uint64_t>(*p - '0');
+        exact = whole == 0 || ++significant <= 15;
+        if (point) ++decimals;
+      } else if (*p == '.' && !point) {
+        point = true;
+      } else {
+        break;
+      }
+    }
+    while (p < end && *p == ' ') ++p;
+    if (p == end && exact && decimals <= 15) {
+      if (!any) return 0;
+      static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                           1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+      double x = static_cast<double>(whole) / kPowers[decimals];
+      return negative ? -x : x;
+    }
+  }
+  size_t i = 0;
+  auto next = [&]() -> char {
+    while (i < text.size() && ignorable(text[i])) ++i;
+    return i < text.size() ? text[i] : '\0';
+  };
+  char c = next();
+  bool negative = false;
+  if (c == '+' || c == '-') negative = c == '-', ++i;
+  bool any = false, point = false;
+  // The digits as a whole number and the count after the point, while they are exact.
+  uint64_t whole = 0;
+  int significant = 0, decimals = 0;
+  for (c = next(); digit(c) || (c == '.' && !point); c = next()) {
+    if (c == '.') point = true;
+    if (digit(c)) {
+      any = true;
+      whole = whole * 10 + static_cast<uint64_t>(c - '0');
+      if (whole != 0 && ++significant > 15) break;  // too many to be exact
+      if (point) ++decimals;
+    }
+    ++i;
+  }
+  if (!any) return 0;
+  c = next();
+  // Up to 15 digits and 22 decimals, whole and 10^decimals are exact doubles and their
+  // quotient is rounded once, to the same double strtod gives.
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const bool exponent = c == 'E' || c == 'e' || c == 'D' || c == 'd';
+  if (!exponent && significant <= 15 && decimals <= 22) {
+    double x = static_cast<double>(whole) / kPowers[decimals];
+    return negative ? -x : x;
+  }
+  return valByStrtod(text);
 }
 
 std::string numberText(double x) {
@@ -101,11 +174,28 @@ std::string amountText(double x) {
   // The run time writes a non-negative number with a leading blank: characters 3 and 4 of
   // " 1dd..." are the two digits after the point.
   double scaled = (1 + (a + half - whole)) * 100;
-  std::string out = x < 0 ? "-" : "";
   double floor = std::floor(scaled);
-  if (scaled >= 100 && scaled < 200 && scaled - floor < 0.999999) {
+  if (scaled >= 100 && scaled < 200 && scaled - floor < 0.999999 && whole < 1e15) {
     // Far from the next whole number the 16 digits keep the integer part as it is: the
-    // two digits are those of floor (a quicker way to the same bytes).
+    // two digits are those of floor, and a whole number below 1e15 is its plain digits
+    // (a quicker way to the same bytes).
+    char text[24];
+    char* end = text + sizeof text;
+    char* at = end;
+    int d = static_cast<int>(floor) - 100;
+    *--at = static_cast<char>('0' + d % 10);
+    *--at = static_cast<char>('0' + d / 10);
+    *--at = '.';
+    auto digits = static_cast<uint64_t>(whole);
+    do {
+      *--at = static_cast<char>('0' + digits % 10);
+      digits /= 10;
+    } while (digits != 0);
+    if (x < 0) *--at = '-';
+    return std::string(at, end);
+  }
+  std::string out = x < 0 ? "-" : "";
+  if (scaled >= 100 && scaled < 200 && scaled - floor < 0.999999) {
     int d = static_cast<int>(floor) - 100;
     return out + numberText(whole) + "." + static_cast<char>('0' + d / 10) +
            static_cast<char>('0' + d % 10);

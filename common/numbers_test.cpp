@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+
 namespace koral {
 namespace {
 
@@ -18,6 +24,27 @@ TEST(Val, ReadsAsTheRunTimeDoes) {
       {"-12.30", -12.3}, {"00045", 45},
   };
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(val(c.text), c.want) << '"' << c.text << '"';
+}
+
+// Short decimal texts take a quicker way than strtod: the same double, bit for bit, for
+// texts around the edge of that way (15 and 16 digits, many decimals, zeros, signs).
+TEST(Val, QuickWayGivesTheDoubleStrtodGives) {
+  std::mt19937_64 rng(42);
+  for (int n = 0; n < 300000; ++n) {
+    std::string text(rng() % 3, ' ');
+    if (rng() % 3 == 0) text += "+-"[rng() % 2];
+    const int digits = 1 + static_cast<int>(rng() % 19);
+    const int point = static_cast<int>(rng() % (digits + 2));
+    for (int d = 0; d < digits; ++d) {
+      if (d == point) text += '.';
+      text += static_cast<char>('0' + (d == 0 && rng() % 4 == 0 ? 0 : rng() % 10));
+    }
+    std::string clean;
+    for (char c : text)
+      if (c != ' ') clean += c;
+    const double want = std::strtod(clean.c_str(), nullptr), got = val(text);
+    ASSERT_EQ(std::memcmp(&want, &got, sizeof got), 0) << '"' << text << '"';
+  }
 }
 
 TEST(NumberText, WritesShortestText) {
@@ -76,6 +103,30 @@ TEST(AmountText, RoundsWithSinglePrecisionHalfCent) {
       {99.999, "100.00", "rounds up to the next whole"},
   };
   for (const Case& c : cases) EXPECT_EQ(amountText(c.x), c.want) << c.x << " (" << c.why << ")";
+}
+
+// The rounding written out the long way, through numberText of the whole and of the
+// scaled fraction, as the run time writes them.
+std::string amountTextTheLongWay(double x) {
+  const double half = static_cast<double>(0.005f);
+  double a = std::fabs(x), whole = std::floor(a + half);
+  std::string hundreds = " " + numberText((1 + (a + half - whole)) * 100);
+  return (x < 0 ? "-" : "") + numberText(whole) + "." +
+         (hundreds.size() >= 3 ? hundreds.substr(2, 2) : "");
+}
+
+// Amounts take quicker ways: the same text for amounts of every size, cents at and near
+// the half, whole numbers and amounts beyond 1e15.
+TEST(AmountText, QuickWaysWriteTheTextOfTheLongWay) {
+  std::mt19937_64 rng(7);
+  for (int n = 0; n < 300000; ++n) {
+    double magnitude = std::pow(10.0, static_cast<double>(rng() % 19) - 3);
+    double x = static_cast<double>(rng() % 1000000) / 1000000 * magnitude;
+    if (rng() % 4 == 0)
+      x = std::round(x * 100) / 100 + (static_cast<double>(rng() % 3) - 1) * 0.005;
+    if (rng() % 2 == 0) x = -x;
+    ASSERT_EQ(amountText(x), amountTextTheLongWay(x)) << x;
+  }
 }
 
 TEST(PeriodNumber, LastTwoDigitsOfYearTimesTwelvePlusMonth) {

@@ -1,6 +1,7 @@
 // Relative-file operations. In network mode the search for the last record and the
 // write that follows it are done under one lock of the whole file, so that two
-// workstations appending at once cannot both take the same record number.
+// workstations appending at once cannot both take the same record number. A working
+// copy in single-user mode holds its inserts and writes them out in one piece.
 #include "common/relfile.h"
 
 #include <fcntl.h>
@@ -32,6 +33,8 @@ bool isEmptyRecord(const std::string& r) {
   return true;
 }
 
+constexpr size_t kHeldBytes = size_t{1} << 20;
+
 }  // namespace
 
 RelativeFile::RelativeFile(std::string name, int fieldLength, Guard guard)
@@ -61,6 +64,9 @@ int RelativeFile::op(int fileOp) {
       }
       fd_ = fd;
       channel_ = channel;
+      last_ = -1;
+      written_ = false;
+      held_.clear();
       fileSetup(path, p.networkMode);
       rec.assign(static_cast<size_t>(fieldLength_), ' ');
       struct stat st {};
@@ -71,6 +77,10 @@ int RelativeFile::op(int fileOp) {
     }
     case opClose:
       if (fd_ >= 0) {
+        if (holding()) {
+          writeOutHeld();
+          if (written_ && ::fdatasync(fd_) != 0) raiseError(errno == ENOSPC ? 61 : 57, name_);
+        }
         ::close(fd_);
         fd_ = -1;
         rt::releaseChannel(channel_);
@@ -86,26 +96,74 @@ int RelativeFile::op(int fileOp) {
   }
 }
 
-void RelativeFile::insert() {
-  std::string kept = rec;
-  kept.resize(static_cast<size_t>(fieldLength_), ' ');
-  fileLock(true, fd_);
+// The number of the last non-empty record of the file (0 when there is none).
+off_t RelativeFile::lastRecord() const {
   struct stat st {};
   ::fstat(fd_, &st);
-  off_t count = st.st_size / fieldLength_;
+  off_t last = st.st_size / fieldLength_;
   std::string r(static_cast<size_t>(fieldLength_), '\0');
-  off_t last = count;
   while (last >= 1) {
     ssize_t n = ::pread(fd_, r.data(), r.size(), (last - 1) * fieldLength_);
     if (n == fieldLength_ && !isEmptyRecord(r)) break;
     --last;
   }
+  return last;
+}
+
+bool RelativeFile::holding() const { return holdWrites_ && program().networkMode != 1; }
+
+void RelativeFile::insert() {
+  std::string kept = rec;
+  kept.resize(static_cast<size_t>(fieldLength_), ' ');
+  if (holding()) {
+    if (last_ < 0) last_ = lastRecord();
+    const off_t at = last_ + 1;
+    if (rt::writeFaultHere(name_.c_str())) raiseError(61, name_);
+    hold(at, kept);
+    // An empty record is passed over by the next search, so the next insert takes its place.
+    if (!isEmptyRecord(kept)) last_ = at;
+    rec = kept;
+    recordNumber = static_cast<int32_t>(at);
+    return;
+  }
+  fileLock(true, fd_);
+  const off_t last = lastRecord();
   off_t at = last * fieldLength_;
   ssize_t n = rt::writeFaultHere(name_.c_str()) ? -1 : ::pwrite(fd_, kept.data(), kept.size(), at);
   fileLock(false, fd_);
   if (n != fieldLength_) raiseError(errno == ENOSPC ? 61 : 57, name_);
   rec = kept;
   recordNumber = static_cast<int32_t>(last + 1);
+}
+
+// Puts record number at among the held records, which stay one run of consecutive records.
+void RelativeFile::hold(off_t at, const std::string& record) {
+  const auto length = static_cast<off_t>(fieldLength_);
+  const off_t heldCount = static_cast<off_t>(held_.size()) / length;
+  if (!held_.empty() && (at < heldFrom_ || at > heldFrom_ + heldCount)) writeOutHeld();
+  if (held_.empty()) heldFrom_ = at;
+  const size_t offset = static_cast<size_t>((at - heldFrom_) * length);
+  if (offset == held_.size()) {
+    held_ += record;
+  } else {
+    held_.replace(offset, record.size(), record);
+  }
+  if (held_.size() >= kHeldBytes) writeOutHeld();
+}
+
+void RelativeFile::writeOutHeld() {
+  if (held_.empty()) return;
+  const off_t at = (heldFrom_ - 1) * static_cast<off_t>(fieldLength_);
+  // A short write goes on with the rest: the next call says why it stopped.
+  for (size_t done = 0; done < held_.size();) {
+    ssize_t n =
+        ::pwrite(fd_, held_.data() + done, held_.size() - done, at + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) raiseError(n == 0 || errno == ENOSPC ? 61 : 57, name_);
+    done += static_cast<size_t>(n);
+  }
+  held_.clear();
+  written_ = true;
 }
 
 }  // namespace koral

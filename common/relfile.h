@@ -18,17 +18,30 @@ class RelativeFile {
   RelativeFile& operator=(const RelativeFile&) = delete;
 
   int op(int fileOp);
-  std::string rec;              // the record text (fieldLength bytes)
-  int32_t recordNumber = 0;     // after open: record count; after insert: the record written
+  // The file is a working copy that nothing reads before the program closes it: in
+  // single-user mode the last record is searched for once, inserts are held in memory
+  // and written out in one piece, and the close makes them durable.
+  void holdWrites() { holdWrites_ = true; }
+  std::string rec;           // the record text (fieldLength bytes)
+  int32_t recordNumber = 0;  // after open: record count; after insert: the record written
   bool isOpen() const { return fd_ >= 0; }
 
  private:
   void insert();
+  off_t lastRecord() const;
+  bool holding() const;
+  void hold(off_t at, const std::string& record);
+  void writeOutHeld();
   std::string name_;
   int fieldLength_;
   Guard guard_;
   int channel_ = 0;
   int fd_ = -1;
+  bool holdWrites_ = false;
+  bool written_ = false;  // held records were written out since the open
+  off_t last_ = -1;       // holding: the last non-empty record, once searched for
+  off_t heldFrom_ = 0;    // holding: the record number of the first held record
+  std::string held_;      // holding: consecutive records not yet written
 };
 
 }  // namespace koral

@@ -133,5 +133,63 @@ TEST_F(RelativeFileTest, NoFreeChannelIsError246) {
   EXPECT_FALSE(f.isOpen());
 }
 
+// A held working copy ends as the same bytes as one written insert by insert, with the
+// same record numbers, and the file is untouched until the close.
+TEST_F(RelativeFileTest, HeldInsertsEndAsTheSameFile) {
+  const std::string nul(4, '\0');
+  struct Case {
+    const char* label;
+    std::string before;
+    std::vector<std::string> inserts;
+  } cases[] = {
+      {"empty file", "", {"AAAA", "BBBB", "CCCC"}},
+      {"last records empty", "XXXX" + nul + nul, {"AAAA", "BBBB", "CCCC"}},
+      {"an empty record is taken again", "XXXX", {"AAAA", nul, "BBBB", nul, nul, "CCCC"}},
+      {"only empty records inserted", "", {nul, nul}},
+      {"short texts padded", "XXXX", {"A", "", "BBBBBB"}},
+  };
+  for (const Case& c : cases) {
+    std::string want;
+    std::vector<int32_t> numbers;
+    for (bool held : {false, true}) {
+      write(c.before);
+      RelativeFile f("TESTREL.DAT", 4, Guard::kProfitPost);
+      if (held) f.holdWrites();
+      ASSERT_EQ(f.op(opOpen), 0) << c.label;
+      for (size_t i = 0; i < c.inserts.size(); ++i) {
+        f.rec = c.inserts[i];
+        ASSERT_EQ(f.op(opInsert), 0) << c.label;
+        if (held) {
+          EXPECT_EQ(f.recordNumber, numbers[i]) << c.label << " insert " << i;
+        } else {
+          numbers.push_back(f.recordNumber);
+        }
+      }
+      if (held) {
+        EXPECT_EQ(read(), c.before) << c.label << ": written before the close";
+      }
+      EXPECT_EQ(f.op(opClose), 0) << c.label;
+      if (held) {
+        EXPECT_EQ(read(), want) << c.label;
+      } else {
+        want = read();
+      }
+    }
+  }
+}
+
+// In network mode a working copy is written insert by insert, as any relative file.
+TEST_F(RelativeFileTest, NetworkModeWritesEachInsert) {
+  program().networkMode = 1;
+  RelativeFile f("TESTREL.DAT", 4, Guard::kProfitPost);
+  f.holdWrites();
+  ASSERT_EQ(f.op(opOpen), 0);
+  f.rec = "AAAA";
+  f.op(opInsert);
+  EXPECT_EQ(read(), "AAAA");
+  f.op(opClose);
+  program().networkMode = 0;
+}
+
 }  // namespace
 }  // namespace koral

@@ -43,6 +43,22 @@ TEST(Layout, ShortRecordsReadBlankAndGrowOnWrite) {
   EXPECT_DOUBLE_EQ(number("  -12.30", Field{"a", 2, 6}), -12.3);
 }
 
+// A value read from the same record (overlapping the field, or before a growth).
+TEST(Layout, ValuesTakenFromTheRecordItself) {
+  std::string r = "abcdefgh";
+  set(r, kCode, std::string_view(r).substr(0, 4));
+  EXPECT_EQ(r, "ababcdgh");
+  r = "abcdefgh";
+  setRight(r, kCode, std::string_view(r).substr(3, 2));
+  EXPECT_EQ(r, "ab  degh");
+  r = "abcdefgh";
+  setRight(r, kCode, std::string_view(r).substr(4, 4));
+  EXPECT_EQ(r, "abefghgh");
+  std::string s = "xyz";
+  set(s, Field{"far", 10, 3}, s);
+  EXPECT_EQ(s, "xyz       xyz");
+}
+
 TEST(Layout, FindsFieldsByName) {
   struct Case {
     const Layout& layout;

@@ -1,53 +1,167 @@
-// The single-user read cache of a .DAT: direct-mapped blocks of consecutive records.
+// The single-user memory of a .DAT: the read map and the held writes of a working copy.
 #include "runtime/engine_cache.h"
 
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstring>
 
 namespace koral::rt::engine {
 
-bool RecordCache::read(int fd, uint32_t recno, size_t length, std::string& record) {
-  const uint64_t index = recno - 1;
-  const uint64_t number = index / kRecordsPerBlock;
-  const size_t slot = index % kRecordsPerBlock;
-  Block& b = blocks_[number % kBlocks];
-  const bool near =
-      last_ != 0 && recno + kRecordsPerBlock > last_ && recno < last_ + kRecordsPerBlock;
-  last_ = recno;
-  if ((b.number != number || slot >= b.records) && !near) {  // random access: this record only
-    record.resize(length);
-    off_t offset = static_cast<off_t>(index * length);
-    return pread(fd, record.data(), length, offset) == static_cast<ssize_t>(length);
-  }
-  if (b.number != number || slot >= b.records) {
-    b.bytes.resize(length * kRecordsPerBlock);
-    off_t offset = static_cast<off_t>(number * kRecordsPerBlock * length);
-    ssize_t got = pread(fd, b.bytes.data(), b.bytes.size(), offset);
-    b.number = number;
-    b.records = got > 0 ? static_cast<size_t>(got) / length : 0;
-    if (slot >= b.records) return false;
-  }
-  record.assign(b.bytes, slot * length, length);
+DataMap::~DataMap() {
+  for (Window& w : windows_)
+    if (w.base != nullptr) munmap(w.base, size_t{1} << kWindowShift);
+}
+
+bool DataMap::readRecord(int fd, uint64_t offset, size_t length, std::string& record) {
+  record.resize(length);
+  return pread(fd, record.data(), length, static_cast<off_t>(offset)) ==
+         static_cast<ssize_t>(length);
+}
+
+DataMap::Window* DataMap::find(uint64_t index) {
+  if (last_ != nullptr && last_->index == index) return last_;
+  for (Window& w : windows_)
+    if (w.index == index) return &w;
+  return nullptr;
+}
+
+// Maps window index in place of the one used least recently (an empty one first).
+DataMap::Window* DataMap::map(int fd, uint64_t index) {
+  Window* oldest = &windows_[0];
+  for (Window& w : windows_)
+    if (w.used < oldest->used) oldest = &w;
+  const size_t size = size_t{1} << kWindowShift;
+  if (oldest->base != nullptr) munmap(oldest->base, size);
+  *oldest = Window{};
+  const int protection = writable_ ? PROT_READ | PROT_WRITE : PROT_READ;
+  void* at =
+      mmap(nullptr, size, protection, MAP_SHARED, fd, static_cast<off_t>(index << kWindowShift));
+  if (at == MAP_FAILED) return nullptr;
+  madvise(at, size, MADV_RANDOM);  // only the pages read come in
+  *oldest = Window{index, static_cast<char*>(at), 0};
+  return oldest;
+}
+
+// True when the file holds end bytes (asking the file only when it may have grown).
+bool DataMap::within(int fd, uint64_t end) {
+  if (end <= valid_) return true;
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return false;
+  valid_ = static_cast<uint64_t>(st.st_size);
+  return end <= valid_;
+}
+
+bool DataMap::write(int fd, uint32_t recno, size_t length, const char* data) {
+  const uint64_t offset = uint64_t{recno - 1} * length, end = offset + length;
+  const uint64_t index = offset >> kWindowShift;
+  if (!writable_ || !within(fd, end) || ((end - 1) >> kWindowShift) != index) return false;
+  Window* w = find(index);
+  if (w == nullptr && windows_.back().index != UINT64_MAX) return false;
+  if (w == nullptr && (w = map(fd, index)) == nullptr) return false;
+  w->used = ++clock_;
+  last_ = w;
+  std::memcpy(w->base + (offset - (index << kWindowShift)), data, length);
   return true;
 }
 
-void RecordCache::wrote(uint32_t recno, size_t length, const char* data) {
-  const uint64_t index = recno - 1;
-  const uint64_t number = index / kRecordsPerBlock;
-  const size_t slot = index % kRecordsPerBlock;
-  Block& b = blocks_[number % kBlocks];
-  if (b.number != number) return;
-  if (slot < b.records) {
-    std::memcpy(b.bytes.data() + slot * length, data, length);
-  } else if (slot == b.records) {  // appended just after the records held
-    std::memcpy(b.bytes.data() + slot * length, data, length);
-    ++b.records;
+bool DataMap::read(int fd, uint32_t recno, size_t length, std::string& record) {
+  const uint64_t offset = uint64_t{recno - 1} * length, end = offset + length;
+  if (!within(fd, end)) return false;  // beyond the file
+  const uint64_t index = offset >> kWindowShift;
+  if (((end - 1) >> kWindowShift) != index) return readRecord(fd, offset, length, record);
+  Window* w = find(index);
+  if (w == nullptr) {
+    // Reads of a new window count: in order when it is the next one.
+    if (index != lastMiss_) {
+      if (++misses_ > 16) misses_ /= 2, inOrder_ /= 2;  // the recent ones count
+      if (lastMiss_ != UINT64_MAX && index == lastMiss_ + 1) ++inOrder_;
+      lastMiss_ = index;
+    }
+    const bool full = windows_.back().index != UINT64_MAX;
+    if (full && 2 * inOrder_ < misses_) return readRecord(fd, offset, length, record);
+    w = map(fd, index);
+    if (w == nullptr) return readRecord(fd, offset, length, record);
   }
+  w->used = ++clock_;
+  last_ = w;
+  record.assign(w->base + (offset - (index << kWindowShift)), length);
+  return true;
 }
 
-void RecordCache::clear() {
-  for (Block& b : blocks_) b.number = UINT64_MAX;
+void DataMap::cut(uint64_t bytes) {
+  if (bytes < valid_) valid_ = bytes;
+}
+
+}  // namespace koral::rt::engine
+
+namespace koral::rt::engine {
+
+void HeldWrites::start(size_t length, size_t budget) {
+  length_ = length;
+  budget_ = budget;
+}
+
+const char* HeldWrites::find(uint32_t recno) const {
+  auto it = slots_.find(recno);
+  return it == slots_.end() ? nullptr : bytes_.data() + it->second;
+}
+
+void HeldWrites::write(uint32_t recno, const char* data) {
+  auto [it, added] = slots_.try_emplace(recno, bytes_.size());
+  if (added) bytes_.resize(bytes_.size() + length_);
+  std::memcpy(bytes_.data() + it->second, data, length_);
+  if (recno > highest_) highest_ = recno;
+}
+
+uint64_t HeldWrites::endBytes(uint64_t fileBytes) const {
+  if (slots_.empty()) return fileBytes;
+  return std::max<uint64_t>(fileBytes, uint64_t{highest_} * length_);
+}
+
+int HeldWrites::writeOut(int fd) {
+  std::vector<std::pair<uint32_t, size_t>> order(slots_.begin(), slots_.end());
+  std::sort(order.begin(), order.end());
+  std::vector<iovec> parts;
+  for (size_t i = 0; i < order.size();) {
+    // One run of consecutive records, at most IOV_MAX pieces per call.
+    parts.clear();
+    const uint32_t first = order[i].first;
+    size_t total = 0;
+    do {
+      parts.push_back(iovec{bytes_.data() + order[i].second, length_});
+      total += length_;
+      ++i;
+    } while (i < order.size() && order[i].first == order[i - 1].first + 1 &&
+             parts.size() < IOV_MAX);
+    off_t offset = static_cast<off_t>(first - 1) * static_cast<off_t>(length_);
+    // A short write goes on with the rest: the next call says why it stopped.
+    for (size_t part = 0; total > 0;) {
+      ssize_t done =
+          pwritev(fd, parts.data() + part, static_cast<int>(parts.size() - part), offset);
+      if (done < 0 && errno == EINTR) continue;
+      if (done < 0) return errno;
+      if (done == 0) return ENOSPC;
+      total -= static_cast<size_t>(done);
+      offset += done;
+      for (auto left = static_cast<size_t>(done); left > 0;) {
+        const size_t step = std::min(left, parts[part].iov_len);
+        parts[part].iov_base = static_cast<char*>(parts[part].iov_base) + step;
+        parts[part].iov_len -= step;
+        left -= step;
+        if (parts[part].iov_len == 0) ++part;
+      }
+    }
+  }
+  slots_.clear();
+  bytes_.clear();
+  highest_ = 0;
+  return 0;
 }
 
 }  // namespace koral::rt::engine

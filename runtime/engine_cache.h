@@ -1,36 +1,84 @@
-// A small read cache of a .DAT for single-user mode: a few blocks of consecutive records,
-// filled by one pread each and kept in step with every write the pair makes, so that a
-// pass in key order (mostly record order too) costs one system call per block instead of
-// one per record; a read far from the one before reads only its record. The owner drops
-// the cache whenever another process may have written.
+// Memory in front of a .DAT in single-user mode. DataMap: windows of the file mapped for
+// reading, so that a record read is a copy from the page cache instead of a system call;
+// they see every write to the file at once (the page cache is one). The kernel may map a
+// whole large folio of the page cache at a fault, so what the process holds is bounded by
+// mapping at most a few windows of the file at once: reads that move on through the file
+// map the next window in place of the one used least recently; reads that jump about,
+// once every window is in use, read their record with pread instead.
+// HeldWrites: the record writes of a working copy, held in memory and written out in
+// record order, consecutive records in one call, when they fill their budget or the pair
+// is flushed.
 #pragma once
 
 #include <sys/types.h>
 
-#include <array>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace koral::rt::engine {
 
-class RecordCache {
+class DataMap {
  public:
-  // Reads record recno (from 1) of length bytes through the cache; false on a short read.
+  static constexpr unsigned kWindowShift = 21;  // 2 MiB, aligned in the file
+  static constexpr size_t kWindows = 16;        // 32 MiB at most
+
+  explicit DataMap(size_t windows = kWindows) : windows_(windows) {}
+  ~DataMap();
+  DataMap(const DataMap&) = delete;
+  DataMap& operator=(const DataMap&) = delete;
+  // Reads record recno (from 1) of length bytes; false when it lies beyond the file.
   bool read(int fd, uint32_t recno, size_t length, std::string& record);
-  // Keeps the cache in step with a successful write of one record.
-  void wrote(uint32_t recno, size_t length, const char* data);
-  void clear();
+  // The file's blocks are all allocated on a file system that overwrites in place (so a
+  // store through a map can never meet a full disk): windows are mapped for writing too.
+  void allowWrites() { writable_ = true; }
+  // Writes record recno in place through a window, as a pwrite would (into the page
+  // cache); false, and nothing written, when the map cannot take it (no window at hand,
+  // or the record lies beyond the file).
+  bool write(int fd, uint32_t recno, size_t length, const char* data);
+  // The file was cut to bytes (so the map must not be read beyond them).
+  void cut(uint64_t bytes);
 
  private:
-  static constexpr size_t kBlocks = 8;
-  static constexpr uint32_t kRecordsPerBlock = 128;
-  struct Block {
-    uint64_t number = UINT64_MAX;  // block number, or none
-    size_t records = 0;            // whole records held
-    std::string bytes;
+  struct Window {
+    uint64_t index = UINT64_MAX;  // offset >> kWindowShift, or none
+    char* base = nullptr;
+    uint64_t used = 0;
   };
-  std::array<Block, kBlocks> blocks_;
-  uint32_t last_ = 0;  // the record read before
+  Window* find(uint64_t index);
+  Window* map(int fd, uint64_t index);
+  bool within(int fd, uint64_t end);
+  static bool readRecord(int fd, uint64_t offset, size_t length, std::string& record);
+  std::vector<Window> windows_;
+  Window* last_ = nullptr;  // the window of the last read
+  bool writable_ = false;
+  uint64_t valid_ = 0;  // bytes of the file known to exist
+  uint64_t clock_ = 0;
+  uint64_t lastMiss_ = UINT64_MAX;     // the window of the last read that had none mapped
+  uint32_t misses_ = 0, inOrder_ = 0;  // recent reads of new windows, those of the next one
+};
+
+class HeldWrites {
+ public:
+  // Records of length bytes; write() asks for write-out once budget bytes are held.
+  void start(size_t length, size_t budget);
+  bool active() const { return length_ != 0; }
+  bool empty() const { return slots_.empty(); }
+  bool full() const { return bytes_.size() >= budget_; }
+  // The held bytes of record recno, or nullptr.
+  const char* find(uint32_t recno) const;
+  void write(uint32_t recno, const char* data);
+  // Byte length the file has once everything held is written (at least fileBytes).
+  uint64_t endBytes(uint64_t fileBytes) const;
+  // Writes everything held to fd in record order; 0, or errno with nothing dropped.
+  int writeOut(int fd);
+
+ private:
+  size_t length_ = 0, budget_ = 0;
+  uint32_t highest_ = 0;
+  std::unordered_map<uint32_t, size_t> slots_;  // record number -> offset in bytes_
+  std::string bytes_;
 };
 
 }  // namespace koral::rt::engine

@@ -2,12 +2,16 @@
 #include "runtime/engine_index.h"
 
 #include <fcntl.h>
+#include <malloc.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "runtime/engine_spec.h"
@@ -98,6 +102,31 @@ void makeShareable(const std::string& path) {
   }
 }
 
+MappedRange findIndexMap(MDB_env* env) {
+  // LMDB does not tell where it mapped the file: the process's own map list does.
+  MappedRange found;
+  int fd = -1;
+  struct stat st {};
+  if (mdb_env_get_fd(env, &fd) != 0 || fstat(fd, &st) != 0) return found;
+  std::FILE* maps = std::fopen("/proc/self/maps", "r");
+  if (maps == nullptr) return found;
+  char line[512];
+  while (std::fgets(line, sizeof line, maps) != nullptr) {
+    unsigned long start = 0, end = 0, inode = 0;
+    unsigned major = 0, minor = 0;
+    if (std::sscanf(line, "%lx-%lx %*s %*s %x:%x %lu", &start, &end, &major, &minor, &inode) == 5 &&
+        inode == st.st_ino && makedev(major, minor) == st.st_dev && end - start > found.length) {
+      found = MappedRange{reinterpret_cast<void*>(start), end - start};
+    }
+  }
+  std::fclose(maps);
+  return found;
+}
+
+void dropMappedPages(const MappedRange& range) {
+  if (range.start != nullptr) madvise(range.start, range.length, MADV_DONTNEED);
+}
+
 size_t initialMapSize(uint64_t fileBytes) {
   size_t size = kMinMapSize;
   while (size < 4 * fileBytes) size *= 2;
@@ -165,6 +194,12 @@ void restoreIndexSize(const std::string& path, uint64_t grownFrom) {
 }
 
 int openEnvironment(const std::string& path, bool create, size_t mapSize, MDB_env*& env) {
+  // LMDB allocates page lists of 1 and 2 MiB for every environment it opens. A fixed mmap
+  // threshold keeps them out of the heap: they take only the pages used and go back to
+  // the system when the environment closes (the heap's moving threshold would zero them
+  // there, every page resident, and keep them).
+  static const bool mapped = mallopt(M_MMAP_THRESHOLD, 512 << 10) == 1;
+  (void)mapped;
   env = nullptr;
   if (!create) {
     struct stat st;
@@ -254,14 +289,28 @@ int fillFromData(MDB_txn* txn, const IndexDbs& dbs, const FileSpec& spec, int da
                  uint64_t slots) {
   int rc = mdb_drop(txn, dbs.freeSlots, 0);
   for (size_t k = 0; rc == 0 && k < dbs.keys.size(); ++k) rc = mdb_drop(txn, dbs.keys[k], 0);
-  const size_t length = spec.recordLength;
+  const size_t length = spec.recordLength, keys = spec.keys.size();
   const size_t perChunk = std::max<size_t>(1, (size_t{1} << 20) / length);
   std::string chunk(perChunk * length, '\0'), key;
+  // Per key: its joined segments, a cursor, and the largest index key put so far. A key
+  // above it goes at the end of the database (pages filled up, no search); another goes
+  // in through the cursor, which finds its page without a search when it is the one the
+  // cursor stands on.
+  std::vector<std::vector<KeySegment>> runs;
+  std::vector<MDB_cursor*> cursors(keys, nullptr);
+  std::vector<std::string> largest(keys);
+  for (size_t n = 0; rc == 0 && n < keys; ++n) {
+    runs.push_back(joinedSegments(spec.keys[n]));
+    rc = mdb_cursor_open(txn, dbs.keys[n], &cursors[n]);
+  }
   MDB_val empty{0, nullptr};
   for (uint64_t first = 0; rc == 0 && first < slots; first += perChunk) {
     size_t count = std::min<uint64_t>(perChunk, slots - first);
     ssize_t got = pread(datFd, chunk.data(), count * length, static_cast<off_t>(first * length));
-    if (got != static_cast<ssize_t>(count * length)) return EIO;
+    if (got != static_cast<ssize_t>(count * length)) {
+      rc = EIO;
+      break;
+    }
     for (size_t i = 0; rc == 0 && i < count; ++i) {
       const char* record = chunk.data() + i * length;
       auto recno = static_cast<uint32_t>(first + i + 1);
@@ -272,13 +321,19 @@ int fillFromData(MDB_txn* txn, const IndexDbs& dbs, const FileSpec& spec, int da
         rc = mdb_put(txn, dbs.freeSlots, &k, &empty, MDB_APPEND);
         continue;
       }
-      for (size_t n = 0; rc == 0 && n < spec.keys.size(); ++n) {
-        makeIndexKey(spec.keys[n], record, recno, key);
+      for (size_t n = 0; rc == 0 && n < keys; ++n) {
+        key.clear();
+        appendRuns(runs[n], record, key);
+        appendRecordNumber(recno, key);
         MDB_val k{key.size(), key.data()};
-        rc = mdb_put(txn, dbs.keys[n], &k, &empty, 0);
+        const bool last = key > largest[n];
+        rc = mdb_cursor_put(cursors[n], &k, &empty, last ? MDB_APPEND : 0);
+        if (rc == 0 && last) largest[n] = key;
       }
     }
   }
+  for (MDB_cursor* c : cursors)
+    if (c != nullptr) mdb_cursor_close(c);
   return rc;
 }
 
@@ -286,7 +341,7 @@ namespace {
 
 // One attempt at writing the whole index into env.
 int buildInto(MDB_env* env, const CreateSpec& raw, const FileSpec& spec, int datFd, uint64_t slots,
-              bool dirty) {
+              bool dirty, bool durable) {
   MDB_txn* txn = nullptr;
   int rc = mdb_txn_begin(env, nullptr, 0, &txn);
   if (rc != 0) return rc;
@@ -300,20 +355,21 @@ int buildInto(MDB_env* env, const CreateSpec& raw, const FileSpec& spec, int dat
     return rc;
   }
   rc = mdb_txn_commit(txn);
-  if (rc == 0) rc = mdb_env_sync(env, 1);
+  if (rc == 0 && durable) rc = mdb_env_sync(env, 1);
   return rc;
 }
 
 }  // namespace
 
 int buildIndexFile(const std::string& path, const CreateSpec& raw, const FileSpec& spec, int datFd,
-                   uint64_t slots, bool dirty, std::string& error) {
+                   uint64_t slots, bool dirty, std::string& error, bool durable) {
   unlink(path.c_str());
   size_t mapSize = initialMapSize(slots * spec.recordLength);
   MDB_env* env = nullptr;
   int rc = writeFaultHere(path.c_str()) ? ENOSPC : openEnvironment(path, true, mapSize, env);
+  if (rc == 0 && !durable) rc = mdb_env_set_flags(env, MDB_NOSYNC, 1);
   while (rc == 0) {
-    rc = commitError(buildInto(env, raw, spec, datFd, slots, dirty), path);
+    rc = commitError(buildInto(env, raw, spec, datFd, slots, dirty, durable), path);
     if (rc != MDB_MAP_FULL) break;
     mapSize *= 2;
     rc = mdb_env_set_mapsize(env, mapSize);
@@ -328,9 +384,10 @@ int buildIndexFile(const std::string& path, const CreateSpec& raw, const FileSpe
   return kOk;
 }
 
-int markIndexFile(const std::string& path, bool dirty, std::string& error) {
+int markIndexFile(const std::string& path, bool dirty, std::string& error, bool durable) {
   MDB_env* env = nullptr;
   int rc = openEnvironment(path, false, kMinMapSize, env);
+  if (rc == 0 && !durable) rc = mdb_env_set_flags(env, MDB_NOSYNC, 1);
   MDB_txn* txn = nullptr;
   if (rc == 0) rc = mdb_txn_begin(env, nullptr, 0, &txn);
   MDB_dbi meta = 0;
@@ -344,7 +401,7 @@ int markIndexFile(const std::string& path, bool dirty, std::string& error) {
       mdb_txn_abort(txn);
     }
   }
-  if (rc == 0) rc = mdb_env_sync(env, 1);
+  if (rc == 0 && durable) rc = mdb_env_sync(env, 1);
   if (env != nullptr) mdb_env_close(env);
   if (rc != 0) error = path + ": " + lmdbText(rc);
   return rc == 0 ? kOk : faultStatus(rc);

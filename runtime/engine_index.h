@@ -70,12 +70,24 @@ int fillFromData(MDB_txn* txn, const IndexDbs& dbs, const FileSpec& spec, int da
                  uint64_t slots);
 
 // Writes a complete index file for the data file at path (dirty marker as given),
-// growing the map as needed. datFd < 0 or slots 0 gives an empty index.
+// growing the map as needed, synced when durable. datFd < 0 or slots 0 gives an empty
+// index.
 int buildIndexFile(const std::string& path, const CreateSpec& raw, const FileSpec& spec, int datFd,
-                   uint64_t slots, bool dirty, std::string& error);
+                   uint64_t slots, bool dirty, std::string& error, bool durable = true);
 
 // Sets the dirty marker of a closed index file.
-int markIndexFile(const std::string& path, bool dirty, std::string& error);
+int markIndexFile(const std::string& path, bool dirty, std::string& error, bool durable = true);
+
+// Where LMDB mapped an environment's file (found in the process's map list; the place
+// changes only when the map size does).
+struct MappedRange {
+  void* start = nullptr;
+  size_t length = 0;
+};
+MappedRange findIndexMap(MDB_env* env);
+// Lets go of the pages of the map that the process has read; they stay in the page cache
+// (the map is read-only, so nothing is lost).
+void dropMappedPages(const MappedRange& range);
 
 // A map size comfortably above what an index of this size needs.
 size_t initialMapSize(uint64_t fileBytes);

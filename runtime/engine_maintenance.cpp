@@ -27,8 +27,10 @@ int refuseOpen(const std::string& base, std::string& error) {
   return kInvalidOperation;
 }
 
-// Creates path empty (group read/write), or fills it with the bytes of fromFd.
-int writeDataFile(const std::string& path, int fromFd, uint64_t bytes, std::string& error) {
+// Creates path empty (group read/write), or fills it with the bytes of fromFd; synced
+// unless the copy is a working copy.
+int writeDataFile(const std::string& path, int fromFd, uint64_t bytes, std::string& error,
+                  bool durable = true) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
     error = path + ": " + std::strerror(errno);
@@ -47,7 +49,7 @@ int writeDataFile(const std::string& path, int fromFd, uint64_t bytes, std::stri
     if (!ok) rc = got > 0 && put >= 0 ? ENOSPC : errno;  // a short write found the disk full
     done += got > 0 ? static_cast<uint64_t>(got) : 0;
   }
-  if (ok && fsync(fd) != 0) {
+  if (ok && durable && fsync(fd) != 0) {
     ok = false;
     rc = errno;
   }
@@ -71,10 +73,10 @@ int renameInto(const std::string& from, const std::string& to, std::string& erro
 // Installs a new index and data file: the index goes first marked dirty, so that a
 // crash between the renames leaves a pair whose index is rebuilt at open.
 int installPair(const std::string& base, const std::string& idxTemp, const std::string& datTemp,
-                std::string& error) {
+                std::string& error, bool durable = true) {
   int status = renameInto(idxTemp, base + ".IDX", error);
   if (status == kOk) status = renameInto(datTemp, base + ".DAT", error);
-  if (status == kOk) status = engine::markIndexFile(base + ".IDX", false, error);
+  if (status == kOk) status = engine::markIndexFile(base + ".IDX", false, error, durable);
   unlink(datTemp.c_str());
   return status;
 }
@@ -262,7 +264,9 @@ bool KeyedFile::isUnfinishedIndex(const std::string& base) {
   return storedMeta(base + ".IDX", raw, dirty, error) == kOk && dirty;
 }
 
-int KeyedFile::copyPair(const std::string& from, const std::string& to, std::string& error) {
+int KeyedFile::copyPair(const std::string& from, const std::string& to, std::string& error,
+                        Copy kind) {
+  const bool durable = kind == Copy::kDurable;
   if (OpenPair::isOpen(to)) return refuseOpen(to, error);
   int status = kOk;
   auto pair = OpenPair::acquire(from, nullptr, status, error);
@@ -279,18 +283,18 @@ int KeyedFile::copyPair(const std::string& from, const std::string& to, std::str
   // A copy indexed from the data would drop records its source's index still lists.
   if (int damaged = pair->findDamage(error); damaged != kOk) return damaged;
   const std::string datTemp = tempName(to + ".DAT"), idxTemp = tempName(to + ".IDX");
-  status = writeDataFile(datTemp, pair->datFd(), bytes, error);
+  status = writeDataFile(datTemp, pair->datFd(), bytes, error, durable);
   if (status != kOk) return status;
   int fd = ::open(datTemp.c_str(), O_RDONLY | O_CLOEXEC);
   status = fd < 0 ? kIoError
                   : engine::buildIndexFile(idxTemp, pair->rawSpec(), pair->spec(), fd,
-                                           bytes / length, true, error);
+                                           bytes / length, true, error, durable);
   if (fd >= 0) ::close(fd);
   if (status != kOk) {
     unlink(datTemp.c_str());
     return status;
   }
-  return installPair(to, idxTemp, datTemp, error);
+  return installPair(to, idxTemp, datTemp, error, durable);
 }
 
 }  // namespace koral::rt

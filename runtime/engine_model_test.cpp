@@ -1,5 +1,7 @@
 // The keyed-file engine against a plain model: the same seeded random operations on
-// both, every result compared.
+// both, every result compared. Some cases work through two handles of one pair, each
+// with its own current record, the way a program reads a file again in the middle of a
+// pass over it.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -14,10 +16,23 @@ namespace {
 
 using testing::recordOf;
 
-// Records by number plus, per key, the ordered set of (key bytes, record number).
+// Records by number plus, per key, the ordered set of (key bytes, record number); the
+// current record of each handle.
 class Model {
  public:
   explicit Model(const FileSpec& spec) : spec_(spec), order_(spec.keys.size()) {}
+
+  struct Handle {
+    bool hasCurrent = false;
+    uint32_t current = 0;
+    std::string position;
+  };
+  // The handle the next operations act through.
+  void use(size_t handle) {
+    if (handles_.size() <= handle) handles_.resize(handle + 1);
+    active_ = handle;
+  }
+  void forgetPositions() { handles_.assign(handles_.size(), Handle{}); }
 
   int insert(const std::string& r) {
     if (clash(r, 0)) return kDuplicateKey;
@@ -26,19 +41,23 @@ class Model {
     put(n, r);
     return kOk;
   }
+  // Through a handle whose record another handle removed: its slot, free or taken again.
   int update(const std::string& r) {
-    if (!hasCurrent) return kNoCurrentRecord;
-    if (clash(r, current)) return kDuplicateKey;
-    drop(current);
-    put(current, r);
+    Handle& h = handles_[active_];
+    if (!h.hasCurrent || !records_.count(h.current)) return kNoCurrentRecord;
+    if (clash(r, h.current)) return kDuplicateKey;
+    uint32_t n = h.current;
+    drop(n);
+    put(n, r);
     return kOk;
   }
   int remove() {
-    if (!hasCurrent) return kNoCurrentRecord;
-    position = records_[current];
-    drop(current);
-    free_.insert(current);
-    hasCurrent = false;
+    Handle& h = handles_[active_];
+    if (!h.hasCurrent || !records_.count(h.current)) return kNoCurrentRecord;
+    h.position = records_[h.current];
+    drop(h.current);
+    free_.insert(h.current);
+    h.hasCurrent = false;
     return kOk;
   }
   int equal(int k, const std::string& src, std::string& out, bool orGreater) {
@@ -52,8 +71,9 @@ class Model {
     return take(last ? order_[k].rbegin()->second : order_[k].begin()->second, out);
   }
   int next(int k, bool forward, std::string& out) {
-    if (position.empty()) return kNoCurrentRecord;
-    std::pair<std::string, uint32_t> at{key(k, position), current};
+    const Handle& h = handles_[active_];
+    if (h.position.empty()) return kNoCurrentRecord;
+    std::pair<std::string, uint32_t> at{key(k, h.position), h.current};
     const auto& o = order_[k];
     if (forward) {
       auto it = o.upper_bound(at);
@@ -67,10 +87,7 @@ class Model {
   }
   size_t size() const { return records_.size(); }
   uint32_t slots() const { return slots_; }
-
-  bool hasCurrent = false;
-  uint32_t current = 0;
-  std::string position;
+  const Handle& handle() const { return handles_[active_]; }
 
  private:
   std::string key(int k, const std::string& r) const {
@@ -88,9 +105,7 @@ class Model {
   void put(uint32_t n, const std::string& r) {
     records_[n] = r;
     for (size_t k = 0; k < order_.size(); ++k) order_[k].insert({key(static_cast<int>(k), r), n});
-    hasCurrent = true;
-    current = n;
-    position = r;
+    handles_[active_] = Handle{true, n, r};
   }
   void drop(uint32_t n) {
     for (size_t k = 0; k < order_.size(); ++k)
@@ -99,9 +114,7 @@ class Model {
   }
   int take(uint32_t n, std::string& out) {
     out = records_[n];
-    hasCurrent = true;
-    current = n;
-    position = out;
+    handles_[active_] = Handle{true, n, out};
     return kOk;
   }
 
@@ -110,13 +123,26 @@ class Model {
   std::map<uint32_t, std::string> records_;
   std::set<uint32_t> free_;
   uint32_t slots_ = 0;
+  std::vector<Handle> handles_ = std::vector<Handle>(1);
+  size_t active_ = 0;
 };
 
-// A record whose key bytes come from a small alphabet, so keys collide often.
-std::string randomRecord(std::mt19937& rng) {
+// A record whose key bytes come from a small alphabet, so keys collide often; narrow:
+// most key bytes fixed, so that a few keys are read, written and read again all the time.
+std::string randomRecord(std::mt19937& rng, bool narrow) {
   std::string r(32, ' ');
   for (size_t i = 0; i < r.size(); ++i) r[i] = i < 12 ? "ab"[rng() % 2] : "abc"[rng() % 3];
+  if (narrow) {
+    for (size_t i : {2, 3, 5, 6, 9, 10, 20, 21}) r[i] = 'a';
+  }
   return r;
+}
+
+// Key 0 of two segments that follow each other in the record (read as one piece).
+FileSpec adjacentKeySpec(bool unique) {
+  FileSpec spec = testing::twoKeySpec(unique);
+  spec.keys[0] = KeyDefinition{{{1, 2}, {3, 2}, {5, 3}}};
+  return spec;
 }
 
 struct ModelCase {
@@ -124,6 +150,10 @@ struct ModelCase {
   bool unique;
   OpenMode mode;
   int operations;
+  size_t heldBudget = 0;  // hold the writes (a working copy) within this many bytes
+  size_t handles = 1;     // handles on the pair, each operation through one at random
+  bool narrow = false;    // few distinct keys (see randomRecord)
+  bool adjacent = false;  // key 0 of adjacent segments
 };
 
 class EngineModel : public ::testing::TestWithParam<ModelCase> {};
@@ -131,15 +161,26 @@ class EngineModel : public ::testing::TestWithParam<ModelCase> {};
 TEST_P(EngineModel, MatchesTheModel) {
   const ModelCase& c = GetParam();
   testing::ScratchDir dir;
-  const FileSpec spec = testing::twoKeySpec(c.unique);
+  const FileSpec spec = c.adjacent ? adjacentKeySpec(c.unique) : testing::twoKeySpec(c.unique);
   std::string error;
   ASSERT_EQ(KeyedFile::create(dir.base("M"), encodeSpec(spec), error), kOk) << error;
-  auto file = testing::openOrDie(dir.base("M"), c.mode);
+  std::vector<std::unique_ptr<KeyedFile>> files;
+  auto openAll = [&] {
+    for (size_t h = 0; h < c.handles; ++h) {
+      files.push_back(testing::openOrDie(dir.base("M"), c.mode));
+      if (c.heldBudget > 0) files.back()->holdWrites(c.heldBudget);
+    }
+  };
+  openAll();
   Model model(spec);
+  model.use(c.handles - 1);
   std::mt19937 rng(1234);
   for (int i = 0; i < c.operations; ++i) {
-    const int op = static_cast<int>(rng() % 13), key = static_cast<int>(rng() % 2);
-    std::string src = randomRecord(rng), got, want, pos;
+    const int op = static_cast<int>(rng() % 14), key = static_cast<int>(rng() % 2);
+    const size_t h = c.handles > 1 ? rng() % c.handles : 0;
+    KeyedFile* file = files[h].get();
+    model.use(h);
+    std::string src = randomRecord(rng, c.narrow), got, want, pos;
     int a = 0, b = 0;
     switch (op) {
       case 0:
@@ -180,7 +221,14 @@ TEST_P(EngineModel, MatchesTheModel) {
         a = file->getPrevious(key, got);
         b = model.next(key, false, want);
         break;
-      case 11: {
+      case 11:
+        if (rng() % 4 == 0) {  // now and then everything out to the disk
+          a = file->flush();
+          b = kOk;
+          break;
+        }
+        [[fallthrough]];
+      case 12: {
         uint32_t n = static_cast<uint32_t>(rng() % (model.slots() + 2));
         a = file->getDirect(testing::keyedPosition(n), got);
         b = model.direct(n, want);
@@ -188,9 +236,9 @@ TEST_P(EngineModel, MatchesTheModel) {
       }
       default:
         a = file->getPosition(pos);
-        b = model.hasCurrent ? kOk : kNoCurrentRecord;
+        b = model.handle().hasCurrent ? kOk : kNoCurrentRecord;
         if (a == kOk) {
-          EXPECT_EQ(pos, testing::keyedPosition(model.current)) << i;
+          EXPECT_EQ(pos, testing::keyedPosition(model.handle().current)) << i;
         }
         break;
     }
@@ -201,27 +249,43 @@ TEST_P(EngineModel, MatchesTheModel) {
     if (i % 500 == 499) {
       ASSERT_EQ(file->recordCount(), model.size()) << i;
       if (i % 1000 == 999) {  // reopen: the position is lost, the records are not
-        file.reset();
+        files.clear();
         ASSERT_EQ(KeyedFile::check(dir.base("M"), error), kOk) << error;
-        file = testing::openOrDie(dir.base("M"), c.mode);
-        model.hasCurrent = false;
-        model.position.clear();
+        openAll();
+        model.forgetPositions();
       }
     }
   }
-  file.reset();
+  files.clear();
   EXPECT_EQ(KeyedFile::check(dir.base("M"), error), kOk) << error;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, EngineModel,
-    ::testing::Values(ModelCase{"unique single-user", true, OpenMode::kSingleUser, 6000},
-                      ModelCase{"duplicates single-user", false, OpenMode::kSingleUser, 6000},
-                      ModelCase{"unique shared", true, OpenMode::kShared, 2500},
-                      ModelCase{"duplicates shared", false, OpenMode::kShared, 2500}),
+    ::testing::Values(
+        ModelCase{"unique single-user", true, OpenMode::kSingleUser, 6000},
+        ModelCase{"duplicates single-user", false, OpenMode::kSingleUser, 6000},
+        ModelCase{"unique held", true, OpenMode::kSingleUser, 6000, 32 * 20},
+        ModelCase{"duplicates held", false, OpenMode::kSingleUser, 6000, 32 * 20},
+        ModelCase{"unique shared", true, OpenMode::kShared, 2500},
+        ModelCase{"duplicates shared", false, OpenMode::kShared, 2500},
+        ModelCase{"unique single-user, two handles", true, OpenMode::kSingleUser, 6000, 0, 2},
+        ModelCase{"duplicates held, two handles", false, OpenMode::kSingleUser, 6000, 32 * 20, 2},
+        ModelCase{"duplicates shared, two handles", false, OpenMode::kShared, 2500, 0, 2},
+        ModelCase{"unique single-user, few keys", true, OpenMode::kSingleUser, 6000, 0, 1, true},
+        ModelCase{"duplicates single-user, few keys", false, OpenMode::kSingleUser, 6000, 0, 1,
+                  true},
+        ModelCase{"duplicates held, few keys, two handles", false, OpenMode::kSingleUser, 6000,
+                  32 * 20, 2, true},
+        ModelCase{"unique single-user, adjacent segments", true, OpenMode::kSingleUser, 6000, 0, 1,
+                  false, true}),
     [](const auto& info) {
       return std::string(info.param.unique ? "Unique" : "Duplicates") +
-             (info.param.mode == OpenMode::kShared ? "Shared" : "SingleUser");
+             (info.param.mode == OpenMode::kShared ? "Shared"
+              : info.param.heldBudget > 0          ? "Held"
+                                                   : "SingleUser") +
+             (info.param.handles > 1 ? "TwoHandles" : "") + (info.param.narrow ? "FewKeys" : "") +
+             (info.param.adjacent ? "AdjacentSegments" : "");
     });
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cassert>
@@ -23,7 +24,12 @@ namespace {
 constexpr off_t kWriterRange = off_t{1} << 62;
 constexpr off_t kOpenRange = kWriterRange + 1;
 constexpr int kBatchOps = 100000;
+// A working copy commits more often, unsynced (its flush syncs), so that its dirty pages
+// and the index pages it reads stay few.
+constexpr int kHeldBatchOps = 10000;
 constexpr int kReadRefresh = 10000;
+// An index up to this size stays mapped between transactions.
+constexpr uint64_t kKeptIndexBytes = uint64_t{8} << 20;
 constexpr int kReadAttempts = 1000;
 
 using PairId = std::pair<dev_t, ino_t>;
@@ -73,6 +79,16 @@ int commitIndex(MDB_txn* txn, const std::string& idxPath) {
     }
   }
   return rc;
+}
+
+// True when every block of the file is allocated on a file system that overwrites in place
+// (ext4, tmpfs): a record rewritten there needs no new space.
+bool overwritesInPlace(int fd) {
+  constexpr long kExt4 = 0xEF53, kTmpfs = 0x01021994;
+  struct statfs fs {};
+  if (fstatfs(fd, &fs) != 0 || (fs.f_type != kExt4 && fs.f_type != kTmpfs)) return false;
+  const off_t size = lseek(fd, 0, SEEK_END);
+  return size >= 0 && lseek(fd, 0, SEEK_HOLE) >= size;
 }
 
 void unlockRange(int fd, off_t start, off_t length) {
@@ -168,6 +184,9 @@ int OpenPair::openChecked(bool recover, std::string& error) {
   std::string why;
   bool decoded = rc == 0 && FileSpec::decode(raw_, spec_, why);
   if (decoded) rc = openDatabases(txn, spec_.keys.size(), false, dbs_);
+  if (decoded) joinSegments();
+  MDB_stat envStat{};
+  if (mdb_env_stat(env_, &envStat) == 0) pageSize_ = envStat.ms_psize;
   if (txn != nullptr && rc == 0 && decoded) {
     rc = mdb_txn_commit(txn);  // keeps the database handles for the environment
   } else if (txn != nullptr) {
@@ -182,6 +201,7 @@ int OpenPair::openChecked(bool recover, std::string& error) {
     error = datPath_ + ": " + std::strerror(errno);
     return errno == ENOENT ? kFileNotFound : kIoError;
   }
+  if (mode_ == OpenMode::kSingleUser && overwritesInPlace(datFd_)) map_.allowWrites();
   return recover ? recoverAtOpen(error) : kOk;
 }
 
@@ -266,15 +286,17 @@ OpenPair::~OpenPair() {
   }
   if (writing_) endWriting();
   dropTxn();
+  closeCursors();
   if (env_ != nullptr) mdb_env_close(env_);
   if (datFd_ >= 0) ::close(datFd_);
 }
 
 int OpenPair::beginTxn(bool write, MDB_txn*& txn) {
-  cache_.clear();  // a new transaction may see other processes' writes
+  ++serial_;
   int rc = mdb_txn_begin(env_, nullptr, write ? 0 : MDB_RDONLY, &txn);
   if (rc == MDB_MAP_RESIZED) {
     mdb_env_set_mapsize(env_, 0);
+    indexMapMoved_ = true;
     rc = mdb_txn_begin(env_, nullptr, write ? 0 : MDB_RDONLY, &txn);
   }
   if (rc != 0) txn = nullptr;
@@ -295,6 +317,17 @@ int OpenPair::ensureTxn(bool write) {
   if (txn_ != nullptr && (txnWrite_ || !write) && (txnWrite_ || reads_ < kReadRefresh)) return 0;
   dropTxn();
   reads_ = 0;
+  // Between transactions the process lets go of the index pages it read (they stay in
+  // the page cache), so that long runs do not grow by the size of their indexes; a small
+  // index is kept (letting it go would only fault it in again).
+  MDB_envinfo info{};
+  if (mdb_env_info(env_, &info) != 0 || (info.me_last_pgno + 1) * pageSize_ > kKeptIndexBytes) {
+    if (indexMapMoved_) {
+      indexMap_ = findIndexMap(env_);
+      indexMapMoved_ = false;
+    }
+    dropMappedPages(indexMap_);
+  }
   int rc = beginTxn(write, txn_);
   txnWrite_ = write && rc == 0;
   return rc;
@@ -309,7 +342,54 @@ int OpenPair::commitBatch() {
   return rc;
 }
 
-int OpenPair::read(const ReadBody& body) {
+MDB_cursor* OpenPair::cursor(MDB_txn* txn, MDB_dbi dbi) {
+  MDB_cursor* cursor = nullptr;
+  if (mode_ == OpenMode::kShared || txn != txn_) {
+    return mdb_cursor_open(txn, dbi, &cursor) == 0 ? cursor : nullptr;
+  }
+  if (dbi >= cursors_.size()) cursors_.resize(dbi + 1);
+  KeptCursor& kept = cursors_[dbi];
+  if (kept.cursor != nullptr && kept.serial == serial_) {
+    kept.at = 0;  // the caller moves it
+    return kept.cursor;
+  }
+  // A read-only cursor outlives its transaction and is closed; LMDB freed a write one.
+  if (kept.cursor != nullptr && kept.readOnly) mdb_cursor_close(kept.cursor);
+  kept = KeptCursor{};
+  if (mdb_cursor_open(txn, dbi, &cursor) != 0) return nullptr;
+  kept = KeptCursor{cursor, serial_, !txnWrite_};
+  return cursor;
+}
+
+void OpenPair::release(MDB_cursor* cursor) {
+  const MDB_dbi dbi = mdb_cursor_dbi(cursor);
+  if (dbi < cursors_.size() && cursors_[dbi].cursor == cursor) return;
+  mdb_cursor_close(cursor);
+}
+
+void OpenPair::leftOn(MDB_dbi dbi, uint32_t recno) {
+  if (dbi >= cursors_.size() || cursors_[dbi].serial != serial_) return;
+  cursors_[dbi].at = recno;
+  cursors_[dbi].version = memo_.version(dbi);
+}
+
+MDB_cursor* OpenPair::keptOn(MDB_txn* txn, MDB_dbi dbi, uint32_t recno) {
+  if (mode_ == OpenMode::kShared || txn != txn_ || dbi >= cursors_.size()) return nullptr;
+  const KeptCursor& kept = cursors_[dbi];
+  if (kept.cursor == nullptr || kept.serial != serial_ || kept.at != recno || recno == 0 ||
+      kept.version != memo_.version(dbi))
+    return nullptr;
+  return kept.cursor;
+}
+
+void OpenPair::closeCursors() {
+  for (KeptCursor& kept : cursors_) {
+    if (kept.cursor != nullptr && kept.readOnly) mdb_cursor_close(kept.cursor);
+    kept = KeptCursor{};
+  }
+}
+
+int OpenPair::read(ReadBody body) {
   for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
     MDB_txn* txn = nullptr;
     int rc = mode_ == OpenMode::kShared ? beginTxn(false, txn) : ensureTxn(false);
@@ -329,7 +409,7 @@ int OpenPair::read(const ReadBody& body) {
   return kIoError;
 }
 
-int OpenPair::write(const WriteBody& body) {
+int OpenPair::write(WriteBody body) {
   failure_.clear();
   if (int rc = beginWriting(); rc != 0) return fault(rc, idxPath_);
   const bool shared = mode_ == OpenMode::kShared;
@@ -348,7 +428,8 @@ int OpenPair::write(const WriteBody& body) {
         spoiled = step.mdbError != 0;
       } else if (shared) {
         mdb_txn_abort(txn);
-      } else if (status == kOk && ++pending_ >= kBatchOps && (rc = commitBatch()) != 0) {
+      } else if (status == kOk && ++pending_ >= (held_.active() ? kHeldBatchOps : kBatchOps) &&
+                 (rc = commitBatch()) != 0) {
         status = fault(rc, idxPath_);
       }
     } else {
@@ -386,10 +467,12 @@ void OpenPair::growMap() {
   MDB_envinfo info;
   mdb_env_info(env_, &info);
   mdb_env_set_mapsize(env_, info.me_mapsize * 2);
+  indexMapMoved_ = true;
 }
 
 int OpenPair::rebuildInPlace(bool clean) {
   behind_ = true;
+  if (int rc = writeOutHeld(); rc != 0) return rc;
   for (;;) {
     MDB_txn* txn = nullptr;
     int rc = beginTxn(true, txn);
@@ -415,9 +498,21 @@ int OpenPair::flush() {
   if (int rc = txn_ != nullptr && txnWrite_ ? commitBatch() : 0; rc != 0)
     return fault(rc, idxPath_);
   if (!writing_) return kOk;
+  if (int rc = writeOutHeld(); rc != 0) return fault(rc, datPath_);
   if (fdatasync(datFd_) != 0) return fault(errno, datPath_);
   if (int rc = mdb_env_sync(env_, 1); rc != 0) return fault(rc, idxPath_);
   return kOk;
+}
+
+void OpenPair::holdWrites(size_t budget) {
+  if (mode_ != OpenMode::kSingleUser || held_.active()) return;
+  held_.start(static_cast<size_t>(spec_.recordLength), budget);
+  mdb_env_set_flags(env_, MDB_NOSYNC, 1);
+}
+
+int OpenPair::writeOutHeld() {
+  if (held_.empty()) return 0;
+  return held_.writeOut(datFd_);
 }
 
 int OpenPair::fault(int rc, const std::string& path) {
@@ -479,13 +574,17 @@ uint64_t OpenPair::slotCount(MDB_txn* txn) const {
 
 uint64_t OpenPair::dataBytes() const {
   struct stat st;
-  return fstat(datFd_, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+  return held_.endBytes(fstat(datFd_, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0);
 }
 
 int OpenPair::readRaw(uint32_t recno, std::string& record) const {
   const size_t length = spec_.recordLength;
+  if (const char* held = held_.empty() ? nullptr : held_.find(recno)) {
+    record.assign(held, length);
+    return kOk;
+  }
   if (mode_ == OpenMode::kSingleUser)
-    return cache_.read(datFd_, recno, length, record) ? kOk : kIoError;
+    return map_.read(datFd_, recno, length, record) ? kOk : kIoError;
   record.resize(length);
   off_t offset = static_cast<off_t>(recno - 1) * static_cast<off_t>(length);
   return pread(datFd_, record.data(), length, offset) == static_cast<ssize_t>(length) ? kOk
@@ -514,16 +613,32 @@ int OpenPair::writeRecord(WriteStep& step, uint32_t recno, const char* data, boo
                       ? offset
                       : -1;
   }
-  ssize_t written = writeFaultHere(datPath_.c_str()) ? -1 : pwrite(datFd_, data, length, offset);
+  const bool injected = writeFaultHere(datPath_.c_str());
+  if (held_.active() && !injected) {
+    held_.write(recno, data);
+    step.dataWritten = true;
+    if (!held_.full()) return kOk;
+    const int rc = writeOutHeld();
+    return rc == 0 ? int{kOk} : fault(rc, datPath_);
+  }
+  // A rewrite in single-user mode goes through the map where it can (no system call).
+  if (!injected && !append && mode_ == OpenMode::kSingleUser &&
+      map_.write(datFd_, recno, length, data)) {
+    step.dataWritten = true;
+    return kOk;
+  }
+  ssize_t written = injected ? -1 : pwrite(datFd_, data, length, offset);
   if (written != static_cast<ssize_t>(length)) {
     // A short write found the disk full.
     const int rc = written < 0 ? errno : ENOSPC;
-    if (append && ftruncate(datFd_, offset) != 0) step.dataWritten = true;
-    cache_.clear();
+    // A held append never reached the file, which may end before its slot.
+    if (append && !held_.active()) {
+      if (ftruncate(datFd_, offset) != 0) step.dataWritten = true;
+      map_.cut(static_cast<uint64_t>(offset));
+    }
     return fault(rc, datPath_);
   }
   step.dataWritten = true;
-  if (mode_ == OpenMode::kSingleUser) cache_.wrote(recno, length, data);
   return kOk;
 }
 
@@ -539,15 +654,52 @@ void OpenPair::releaseRecordLocks() {
   locked_.clear();
 }
 
+void OpenPair::joinSegments() {
+  runs_.clear();
+  keyLengths_.clear();
+  for (const KeyDefinition& key : spec_.keys) {
+    runs_.push_back(joinedSegments(key));
+    keyLengths_.push_back(static_cast<size_t>(key.length()));
+  }
+}
+
+void OpenPair::keyBytes(size_t key, const char* record, std::string& out) const {
+  out.clear();
+  appendRuns(runs_[key], record, out);
+}
+
+bool OpenPair::sameKey(size_t key, const char* a, const char* b) const {
+  for (const KeySegment& s : runs_[key])
+    if (std::memcmp(a + s.position - 1, b + s.position - 1, s.length) != 0) return false;
+  return true;
+}
+
+bool OpenPair::entryMatches(size_t key, const MDB_val& entry, const char* record) const {
+  if (entry.mv_size != keyLengths_[key] + 4) return false;
+  const char* at = static_cast<const char*>(entry.mv_data);
+  for (const KeySegment& s : runs_[key]) {
+    if (std::memcmp(at, record + s.position - 1, s.length) != 0) return false;
+    at += s.length;
+  }
+  return true;
+}
+
 bool OpenPair::put(WriteStep& step, MDB_dbi dbi, const std::string& key) {
   MDB_val k{key.size(), const_cast<char*>(key.data())}, empty{0, nullptr};
+  memo_.changed(dbi);
   step.touched = true;
-  step.mdbError = mdb_put(step.txn, dbi, &k, &empty, 0);
+  // Through the database's cursor: LMDB looks a key that belongs on the page the cursor
+  // stands on up there, without a search from the root (inserts in key order, a unique-key
+  // check just before).
+  MDB_cursor* c = cursor(step.txn, dbi);
+  step.mdbError = c == nullptr ? EINVAL : mdb_cursor_put(c, &k, &empty, 0);
+  if (c != nullptr) release(c);
   return step.mdbError == 0;
 }
 
 bool OpenPair::del(WriteStep& step, MDB_dbi dbi, const std::string& key) {
   MDB_val k{key.size(), const_cast<char*>(key.data())};
+  memo_.changed(dbi);
   step.touched = true;
   int rc = mdb_del(step.txn, dbi, &k, nullptr);
   step.mdbError = rc == MDB_NOTFOUND ? 0 : rc;

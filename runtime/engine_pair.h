@@ -17,12 +17,29 @@
 
 #include "runtime/engine_cache.h"
 #include "runtime/engine_index.h"
+#include "runtime/engine_lookup.h"
 #include "runtime/keyed_engine.h"
 
 namespace koral::rt::engine {
 
 // A read body returns this when a record changed under it: the read runs again.
 constexpr int kRetry = -1;
+
+// A callable borrowed for the length of one call (no copy, no allocation).
+template <typename Signature>
+class BodyRef;
+template <typename R, typename... Args>
+class BodyRef<R(Args...)> {
+ public:
+  template <typename F>
+  BodyRef(F& f)  // NOLINT: implicit, as a lambda is handed in
+      : object_(&f), call_([](void* o, Args... a) { return (*static_cast<F*>(o))(a...); }) {}
+  R operator()(Args... a) const { return call_(object_, a...); }
+
+ private:
+  void* object_;
+  R (*call_)(void*, Args...);
+};
 
 // What a write body did, for the owner of its transaction.
 struct WriteStep {
@@ -39,8 +56,8 @@ struct WriteStep {
 
 class OpenPair {
  public:
-  using ReadBody = std::function<int(MDB_txn*)>;
-  using WriteBody = std::function<int(WriteStep&)>;
+  using ReadBody = BodyRef<int(MDB_txn*)>;
+  using WriteBody = BodyRef<int(WriteStep&)>;
 
   // The pair at base, opened (with crash recovery) unless this process has it open.
   // A null mode accepts any open pair and opens a new one shared, without recovery.
@@ -62,12 +79,46 @@ class OpenPair {
   int datFd() const { return datFd_; }
 
   // Runs body in a read transaction (again while it returns kRetry).
-  int read(const ReadBody& body);
+  int read(ReadBody body);
   // Runs body in a write transaction. A body does its checks first, then changes the
   // index, and writes the .DAT last.
-  int write(const WriteBody& body);
+  int write(WriteBody body);
+  template <typename F>
+  int read(F&& body) {
+    return read(ReadBody(body));
+  }
+  template <typename F>
+  int write(F&& body) {
+    return write(WriteBody(body));
+  }
+
+  // A cursor on dbi in txn, the transaction a body was given. Single-user mode keeps one
+  // per database for the life of its transaction (it stays where the last operation left
+  // it); release() gives it back.
+  MDB_cursor* cursor(MDB_txn* txn, MDB_dbi dbi);
+  void release(MDB_cursor* cursor);
+  // Single-user mode: a read left dbi's kept cursor on the entry of recno; keptOn gives
+  // that cursor while it is still there (same transaction, no entry of dbi added or
+  // removed since), else nullptr.
+  void leftOn(MDB_dbi dbi, uint32_t recno);
+  MDB_cursor* keptOn(MDB_txn* txn, MDB_dbi dbi, uint32_t recno);
+  // Single-user mode: the transaction bodies run in (its serial) and what exact lookups
+  // found in it.
+  uint64_t epoch() const { return serial_; }
+  LookupMemo* memo() { return mode_ == OpenMode::kSingleUser ? &memo_ : nullptr; }
+
+  // The key bytes of key in record (out is replaced), and tests on them, taking adjacent
+  // segments as one piece.
+  void keyBytes(size_t key, const char* record, std::string& out) const;
+  bool sameKey(size_t key, const char* a, const char* b) const;
+  // True when the index entry (key bytes, record number) holds the key bytes of record.
+  bool entryMatches(size_t key, const MDB_val& entry, const char* record) const;
   // Commits pending work and makes it durable.
   int flush();
+  // Single-user mode only: the pair is a working copy that nothing reads until it is
+  // flushed, so record writes are held in memory and written out in record order (the
+  // dirty marker keeps a crash in between detectable).
+  void holdWrites(size_t budget);
   // For a copy, after a flush: kDamaged with the damage in error when, no other process
   // writing, the index is clean (or this process's own) and disagrees with the data on
   // which slots exist or are free. An index another process's interrupted write left
@@ -97,6 +148,7 @@ class OpenPair {
   OpenPair() = default;
   int open(const std::string& base, OpenMode mode, bool recover, std::string& error);
   int openChecked(bool recover, std::string& error);
+  void joinSegments();
   bool forceRebuild_ = false;
   int recoverAtOpen(std::string& error);
   int beginTxn(bool write, MDB_txn*& txn);
@@ -106,6 +158,7 @@ class OpenPair {
   int beginWriting();
   void endWriting();
   int rebuildInPlace(bool clean);
+  int writeOutHeld();
   void growMap();
   int recover(WriteStep& step, bool& retry);
   void releaseRecordLocks();
@@ -128,7 +181,24 @@ class OpenPair {
   int reads_ = 0;    // operations on the open read transaction
   bool writing_ = false;
   std::vector<off_t> locked_;  // record offsets locked by the running write step
-  mutable RecordCache cache_;  // single-user: recent blocks of the .DAT
+  struct KeptCursor {
+    MDB_cursor* cursor = nullptr;
+    uint64_t serial = 0;  // of the transaction it belongs to
+    bool readOnly = false;
+    uint32_t at = 0;       // the record of the entry a read left it on (0: unknown)
+    uint64_t version = 0;  // of its database then
+  };
+  std::vector<KeptCursor> cursors_;  // single-user: by database handle
+  void closeCursors();
+  uint64_t serial_ = 0;  // transactions begun
+  LookupMemo memo_;
+  MappedRange indexMap_;                       // single-user: LMDB's map of the index
+  uint64_t pageSize_ = 4096;                   // of the index
+  bool indexMapMoved_ = true;                  // to be found (again) before its pages are let go
+  std::vector<std::vector<KeySegment>> runs_;  // by key: its segments, adjacent ones joined
+  std::vector<size_t> keyLengths_;
+  mutable DataMap map_;  // single-user: the .DAT mapped for reading
+  HeldWrites held_;      // single-user working copy: record writes not yet written
   std::string failure_;
   bool behind_ = false;  // a rebuild failed: the index may lack writes of the data
 };

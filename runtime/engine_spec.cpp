@@ -117,6 +117,22 @@ void appendKeyBytes(const KeyDefinition& key, const char* record, std::string& o
   for (const KeySegment& s : key.segments) out.append(record + s.position - 1, s.length);
 }
 
+std::vector<KeySegment> joinedSegments(const KeyDefinition& key) {
+  std::vector<KeySegment> runs;
+  for (const KeySegment& s : key.segments) {
+    if (!runs.empty() && runs.back().position + runs.back().length == s.position) {
+      runs.back().length += s.length;
+    } else {
+      runs.push_back(s);
+    }
+  }
+  return runs;
+}
+
+void appendRuns(const std::vector<KeySegment>& runs, const char* record, std::string& out) {
+  for (const KeySegment& s : runs) out.append(record + s.position - 1, s.length);
+}
+
 bool isFreeSlot(const char* record, size_t length) {
   return length == 0 || (record[0] == 0 && std::memcmp(record, record + 1, length - 1) == 0);
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "runtime/keyed_engine.h"
 
@@ -28,6 +29,10 @@ constexpr int kMaxKeyLength = 500;
 
 // Appends the key bytes of key (its segments concatenated) taken from record.
 void appendKeyBytes(const KeyDefinition& key, const char* record, std::string& out);
+// The segments of key with adjacent ones joined (the same key bytes in fewer pieces).
+std::vector<KeySegment> joinedSegments(const KeyDefinition& key);
+// Appends the key bytes of the joined segments runs taken from record.
+void appendRuns(const std::vector<KeySegment>& runs, const char* record, std::string& out);
 
 // True when every byte of the slot is NUL (the slot is free).
 bool isFreeSlot(const char* record, size_t length);

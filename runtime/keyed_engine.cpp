@@ -22,6 +22,8 @@ struct KeyedFile::Impl {
   std::string currentData;       // the current record, or the one just removed
   std::string error;             // the text behind the last file fault
   mutable std::string mismatch;  // why the last entry read did not match its record
+  // Room for key bytes and index keys, kept between operations.
+  std::string prefix, target, before, after, old;
 
   const FileSpec& spec() const { return pair->spec(); }
   bool validKey(int key) const { return key >= 0 && key < static_cast<int>(spec().keys.size()); }
@@ -49,16 +51,18 @@ struct KeyedFile::Impl {
     }
     if (engine::isFreeSlot(record.data(), record.size()))
       return retry(key, recno, "is all NUL in the data file");
-    std::string bytes;
-    engine::appendKeyBytes(spec().keys[key], record.data(), bytes);
-    if (bytes.size() + 4 != entry.mv_size || std::memcmp(bytes.data(), entry.mv_data, bytes.size()))
+    if (!pair->entryMatches(static_cast<size_t>(key), entry, record.data()))
       return retry(key, recno, "holds another key in the data file");
     return kOk;
   }
   static int kRetry() { return engine::kRetry; }
   // A write's status, its failure kept for lastError().
   int written(int status) {
-    error = status == kIoError || status == kNoSpace ? pair->failure() : std::string();
+    if (status == kIoError || status == kNoSpace) {
+      error = pair->failure();
+    } else {
+      error.clear();
+    }
     return status;
   }
   int retry(int key, uint32_t recno, const char* what) const {
@@ -67,24 +71,16 @@ struct KeyedFile::Impl {
     return kRetry();
   }
 
-  // Runs a cursor read on key: position(cursor, entry) places the cursor and returns
-  // an MDB code; the entry found becomes current.
-  template <typename Position>
-  int cursorRead(int key, int missing, std::string& record, Position position) {
+  // Runs a read on key: find(txn, cursor, entry, recno) returns kOk with the record
+  // read (through readEntry, or otherwise found), or a status; the record found becomes
+  // current.
+  template <typename Find>
+  int keyedRead(int key, std::string& record, Find find) {
     if (!validKey(key)) return kInvalidKeyNumber;
     uint32_t recno = 0;
     mismatch.clear();
     error.clear();
-    int status = pair->read([&](MDB_txn* txn) {
-      MDB_cursor* cursor = nullptr;
-      if (mdb_cursor_open(txn, pair->dbs().keys[key], &cursor) != 0) return int{kIoError};
-      MDB_val entry{0, nullptr}, value;
-      int rc = position(cursor, entry, value);
-      mdb_cursor_close(cursor);
-      if (rc == MDB_NOTFOUND) return missing;
-      if (rc != 0) return int{kIoError};
-      return readEntry(key, entry, record, recno);
-    });
+    int status = pair->read([&](MDB_txn* txn) { return find(txn, recno); });
     if (status == kIoError && !mismatch.empty()) {
       status = kDamaged;
       error = mismatch;
@@ -94,14 +90,37 @@ struct KeyedFile::Impl {
     return status;
   }
 
-  // The index key of the current position under key.
-  std::string positionKey(int key) const {
-    std::string target;
-    engine::makeIndexKey(spec().keys[key], currentData.data(), currentRecord, target);
-    return target;
+  // Runs a cursor read on key: position(cursor, entry) places the cursor and returns
+  // an MDB code; the entry found becomes current.
+  template <typename Position>
+  int cursorRead(int key, int missing, std::string& record, Position position) {
+    return keyedRead(key, record, [&](MDB_txn* txn, uint32_t& recno) {
+      const MDB_dbi dbi = pair->dbs().keys[key];
+      MDB_cursor* cursor = pair->cursor(txn, dbi);
+      if (cursor == nullptr) return int{kIoError};
+      MDB_val entry{0, nullptr}, value;
+      int rc = position(cursor, entry, value);
+      return readAt(key, cursor, rc, entry, missing, record, recno);
+    });
+  }
+  // Reads the record of the entry a cursor was placed on (rc: how placing it went).
+  int readAt(int key, MDB_cursor* cursor, int rc, const MDB_val& entry, int missing,
+             std::string& record, uint32_t& recno) {
+    pair->release(cursor);
+    if (rc == MDB_NOTFOUND) return missing;
+    if (rc != 0) return int{kIoError};
+    int status = readEntry(key, entry, record, recno);
+    if (status == kOk) pair->leftOn(pair->dbs().keys[key], recno);
+    return status;
   }
 
-  bool uniqueClash(MDB_txn* txn, const std::string& record, uint32_t self) const;
+  // The index key of the current position under key, into target.
+  void positionKey(int key) {
+    pair->keyBytes(static_cast<size_t>(key), currentData.data(), target);
+    engine::appendRecordNumber(currentRecord, target);
+  }
+
+  bool uniqueClash(MDB_txn* txn, const std::string& record, uint32_t self);
 };
 
 namespace {
@@ -113,6 +132,13 @@ bool hasPrefix(const MDB_val& entry, const std::string& prefix) {
          std::memcmp(entry.mv_data, prefix.data(), prefix.size()) == 0;
 }
 
+int compareEntry(const MDB_val& entry, const std::string& key) {
+  const size_t n = std::min(entry.mv_size, key.size());
+  int c = std::memcmp(entry.mv_data, key.data(), n);
+  if (c != 0) return c;
+  return entry.mv_size < key.size() ? -1 : entry.mv_size > key.size() ? 1 : 0;
+}
+
 // Places the cursor on the first entry at or after target.
 int seek(MDB_cursor* cursor, std::string& target, MDB_val& entry, MDB_val& value) {
   entry = valOf(target);
@@ -122,22 +148,30 @@ int seek(MDB_cursor* cursor, std::string& target, MDB_val& entry, MDB_val& value
 }  // namespace
 
 // True when another record than self already holds the key 0 of record.
-bool KeyedFile::Impl::uniqueClash(MDB_txn* txn, const std::string& record, uint32_t self) const {
+bool KeyedFile::Impl::uniqueClash(MDB_txn* txn, const std::string& record, uint32_t self) {
   if (!spec().key0Unique) return false;
-  std::string prefix;
-  engine::appendKeyBytes(spec().keys[0], record.data(), prefix);
-  std::string target = prefix;
+  const MDB_dbi dbi = pair->dbs().keys[0];
+  pair->keyBytes(0, record.data(), prefix);
+  engine::LookupMemo* memo = pair->memo();
+  const uint64_t hash = memo != nullptr ? engine::LookupMemo::hashOf(dbi, prefix) : 0;
+  uint32_t first = 0;
+  if (memo != nullptr && memo->find(dbi, prefix, hash, pair->epoch(), first) && first != self)
+    return first != 0;
+  target = prefix;
   engine::appendRecordNumber(0, target);
-  MDB_cursor* cursor = nullptr;
-  if (mdb_cursor_open(txn, pair->dbs().keys[0], &cursor) != 0) return true;
+  MDB_cursor* cursor = pair->cursor(txn, dbi);
+  if (cursor == nullptr) return true;
   MDB_val entry, value;
-  int rc = seek(cursor, target, entry, value);
-  bool clash = rc == 0 && hasPrefix(entry, prefix) && engine::recordNumberOf(entry) != self;
-  if (rc == 0 && clash == false && hasPrefix(entry, prefix)) {
-    rc = mdb_cursor_get(cursor, &entry, &value, MDB_NEXT);
+  const int found = seek(cursor, target, entry, value);
+  first = found == 0 && hasPrefix(entry, prefix) ? engine::recordNumberOf(entry) : 0;
+  bool clash = first != 0 && first != self;
+  if (first == self && self != 0) {
+    int rc = mdb_cursor_get(cursor, &entry, &value, MDB_NEXT);
     clash = rc == 0 && hasPrefix(entry, prefix);
   }
-  mdb_cursor_close(cursor);
+  pair->release(cursor);
+  if (memo != nullptr && (found == 0 || found == MDB_NOTFOUND))
+    memo->keep(dbi, prefix, hash, pair->epoch(), first);
   return clash;
 }
 
@@ -176,8 +210,8 @@ int KeyedFile::insert(const std::string& record) {
     if (f.uniqueClash(step.txn, record, 0)) return int{kDuplicateKey};
     OpenPair& p = *f.pair;
     uint64_t slots = p.slotCount(step.txn);
-    MDB_cursor* cursor = nullptr;
-    if (mdb_cursor_open(step.txn, p.dbs().freeSlots, &cursor) != 0) return int{kIoError};
+    MDB_cursor* cursor = p.cursor(step.txn, p.dbs().freeSlots);
+    if (cursor == nullptr) return int{kIoError};
     MDB_val entry, value;
     int rc = mdb_cursor_get(cursor, &entry, &value, MDB_FIRST);
     bool reuse = rc == 0;
@@ -186,12 +220,12 @@ int KeyedFile::insert(const std::string& record) {
       step.touched = true;
       step.mdbError = mdb_cursor_del(cursor, 0);
     }
-    mdb_cursor_close(cursor);
+    p.release(cursor);
     if (step.mdbError != 0 || (rc != 0 && rc != MDB_NOTFOUND)) return int{kIoError};
-    std::string key;
     for (size_t k = 0; k < f.spec().keys.size(); ++k) {
-      engine::makeIndexKey(f.spec().keys[k], record.data(), recno, key);
-      if (!p.put(step, p.dbs().keys[k], key)) return int{kIoError};
+      p.keyBytes(k, record.data(), f.target);
+      engine::appendRecordNumber(recno, f.target);
+      if (!p.put(step, p.dbs().keys[k], f.target)) return int{kIoError};
     }
     return p.writeRecord(step, recno, record.data(), !reuse);
   });
@@ -209,16 +243,19 @@ int KeyedFile::update(const std::string& record) {
   const uint32_t recno = f.currentRecord;
   int status = f.pair->write([&](WriteStep& step) {
     OpenPair& p = *f.pair;
-    std::string old;
+    std::string& old = f.old;
     if (p.readRaw(recno, old) != kOk || engine::isFreeSlot(old.data(), old.size()))
       return int{kNoCurrentRecord};
-    if (f.uniqueClash(step.txn, record, recno)) return int{kDuplicateKey};
-    std::string before, after;
+    // A record keeping its key 0 keeps its own place under it.
+    if (!p.sameKey(0, old.data(), record.data()) && f.uniqueClash(step.txn, record, recno))
+      return int{kDuplicateKey};
     for (size_t k = 0; k < f.spec().keys.size(); ++k) {
-      engine::makeIndexKey(f.spec().keys[k], old.data(), recno, before);
-      engine::makeIndexKey(f.spec().keys[k], record.data(), recno, after);
-      if (before == after) continue;
-      if (!p.del(step, p.dbs().keys[k], before) || !p.put(step, p.dbs().keys[k], after))
+      if (p.sameKey(k, old.data(), record.data())) continue;
+      p.keyBytes(k, old.data(), f.before);
+      engine::appendRecordNumber(recno, f.before);
+      p.keyBytes(k, record.data(), f.after);
+      engine::appendRecordNumber(recno, f.after);
+      if (!p.del(step, p.dbs().keys[k], f.before) || !p.put(step, p.dbs().keys[k], f.after))
         return int{kIoError};
     }
     return p.writeRecord(step, recno, record.data(), false);
@@ -238,14 +275,14 @@ int KeyedFile::remove() {
     OpenPair& p = *f.pair;
     if (p.readRaw(recno, old) != kOk || engine::isFreeSlot(old.data(), old.size()))
       return int{kNoCurrentRecord};
-    std::string key;
     for (size_t k = 0; k < f.spec().keys.size(); ++k) {
-      engine::makeIndexKey(f.spec().keys[k], old.data(), recno, key);
-      if (!p.del(step, p.dbs().keys[k], key)) return int{kIoError};
+      p.keyBytes(k, old.data(), f.target);
+      engine::appendRecordNumber(recno, f.target);
+      if (!p.del(step, p.dbs().keys[k], f.target)) return int{kIoError};
     }
-    key.clear();
-    engine::appendRecordNumber(recno, key);
-    if (!p.put(step, p.dbs().freeSlots, key)) return int{kIoError};
+    f.target.clear();
+    engine::appendRecordNumber(recno, f.target);
+    if (!p.put(step, p.dbs().freeSlots, f.target)) return int{kIoError};
     std::string zeros(old.size(), '\0');
     return p.writeRecord(step, recno, zeros.data(), false);
   });
@@ -262,13 +299,32 @@ int KeyedFile::getEqual(int key, const std::string& keySource, std::string& reco
   Impl& f = *impl_;
   if (!f.validKey(key)) return kInvalidKeyNumber;
   if (!f.sized(keySource)) return kInvalidOperation;
-  std::string prefix;
-  engine::appendKeyBytes(f.spec().keys[key], keySource.data(), prefix);
-  return f.cursorRead(key, kKeyNotFound, record, [&](MDB_cursor* c, MDB_val& e, MDB_val& v) {
-    std::string target = prefix;
-    engine::appendRecordNumber(0, target);
-    int rc = seek(c, target, e, v);
-    return rc == 0 && !hasPrefix(e, prefix) ? MDB_NOTFOUND : rc;
+  OpenPair& p = *f.pair;
+  p.keyBytes(static_cast<size_t>(key), keySource.data(), f.prefix);
+  const MDB_dbi dbi = p.dbs().keys[key];
+  return f.keyedRead(key, record, [&](MDB_txn* txn, uint32_t& recno) {
+    // Within one transaction, an index that has not changed finds what it found before.
+    engine::LookupMemo* memo = p.memo();
+    const uint64_t hash = memo != nullptr ? engine::LookupMemo::hashOf(dbi, f.prefix) : 0;
+    if (memo != nullptr && memo->find(dbi, f.prefix, hash, p.epoch(), recno)) {
+      if (recno == 0) return int{kKeyNotFound};
+      if (p.readRecord(recno, record) == kOk && !engine::isFreeSlot(record.data(), record.size()) &&
+          p.sameKey(static_cast<size_t>(key), record.data(), keySource.data()))
+        return int{kOk};
+    }
+    MDB_cursor* cursor = p.cursor(txn, dbi);
+    if (cursor == nullptr) return int{kIoError};
+    f.target = f.prefix;
+    engine::appendRecordNumber(0, f.target);
+    MDB_val entry, value;
+    int rc = seek(cursor, f.target, entry, value);
+    p.release(cursor);
+    if (rc == 0 && !hasPrefix(entry, f.prefix)) rc = MDB_NOTFOUND;
+    if (rc != 0 && rc != MDB_NOTFOUND) return int{kIoError};
+    recno = rc == 0 ? engine::recordNumberOf(entry) : 0;
+    if (memo != nullptr) memo->keep(dbi, f.prefix, hash, p.epoch(), recno);
+    if (rc == MDB_NOTFOUND) return int{kKeyNotFound};
+    return f.readEntry(key, entry, record, recno);
   });
 }
 
@@ -276,11 +332,10 @@ int KeyedFile::getGreaterOrEqual(int key, const std::string& keySource, std::str
   Impl& f = *impl_;
   if (!f.validKey(key)) return kInvalidKeyNumber;
   if (!f.sized(keySource)) return kInvalidOperation;
-  std::string target;
-  engine::makeIndexKey(f.spec().keys[key], keySource.data(), 0, target);
   return f.cursorRead(key, kEndOfFile, record, [&](MDB_cursor* c, MDB_val& e, MDB_val& v) {
-    std::string copy = target;
-    return seek(c, copy, e, v);
+    f.pair->keyBytes(static_cast<size_t>(key), keySource.data(), f.target);
+    engine::appendRecordNumber(0, f.target);
+    return seek(c, f.target, e, v);
   });
 }
 
@@ -300,14 +355,21 @@ int KeyedFile::getNext(int key, std::string& record) {
   Impl& f = *impl_;
   if (!f.validKey(key)) return kInvalidKeyNumber;
   if (!f.hasPosition) return kNoCurrentRecord;
-  const std::string from = f.positionKey(key);
-  return f.cursorRead(key, kEndOfFile, record, [&](MDB_cursor* c, MDB_val& e, MDB_val& v) {
-    std::string target = from;
-    int rc = seek(c, target, e, v);
-    if (rc == 0 && e.mv_size == from.size() &&
-        std::memcmp(e.mv_data, from.data(), from.size()) == 0)
-      rc = mdb_cursor_get(c, &e, &v, MDB_NEXT);
-    return rc;
+  OpenPair& p = *f.pair;
+  return f.keyedRead(key, record, [&](MDB_txn* txn, uint32_t& recno) {
+    const MDB_dbi dbi = p.dbs().keys[key];
+    MDB_val e{0, nullptr}, v;
+    // The kept cursor still on the current entry steps on; any other looks it up.
+    if (MDB_cursor* kept = p.keptOn(txn, dbi, f.currentRecord)) {
+      int rc = mdb_cursor_get(kept, &e, &v, MDB_NEXT);
+      return f.readAt(key, kept, rc, e, kEndOfFile, record, recno);
+    }
+    MDB_cursor* c = p.cursor(txn, dbi);
+    if (c == nullptr) return int{kIoError};
+    f.positionKey(key);
+    int rc = seek(c, f.target, e, v);
+    if (rc == 0 && compareEntry(e, f.target) == 0) rc = mdb_cursor_get(c, &e, &v, MDB_NEXT);
+    return f.readAt(key, c, rc, e, kEndOfFile, record, recno);
   });
 }
 
@@ -315,10 +377,9 @@ int KeyedFile::getPrevious(int key, std::string& record) {
   Impl& f = *impl_;
   if (!f.validKey(key)) return kInvalidKeyNumber;
   if (!f.hasPosition) return kNoCurrentRecord;
-  const std::string from = f.positionKey(key);
   return f.cursorRead(key, kEndOfFile, record, [&](MDB_cursor* c, MDB_val& e, MDB_val& v) {
-    std::string target = from;
-    int rc = seek(c, target, e, v);
+    f.positionKey(key);
+    int rc = seek(c, f.target, e, v);
     return mdb_cursor_get(c, &e, &v, rc == MDB_NOTFOUND ? MDB_LAST : MDB_PREV);
   });
 }
@@ -351,5 +412,7 @@ int KeyedFile::getDirect(const std::string& position, std::string& record) {
 int KeyedFile::flush() { return impl_->written(impl_->pair->flush()); }
 
 const std::string& KeyedFile::lastError() const { return impl_->error; }
+
+void KeyedFile::holdWrites(size_t budget) { impl_->pair->holdWrites(budget); }
 
 }  // namespace koral::rt

@@ -71,9 +71,14 @@ class KeyedFile {
   // a create or copy cut off between installing its index and its data leaves (no record
   // ever lived in that pair).
   static bool isUnfinishedIndex(const std::string& base);
-  // Copies a closed pair from one base to another: .DAT by bytes, .IDX with LMDB's own
-  // copy; each target is written under a temporary name and renamed into place.
-  static int copyPair(const std::string& from, const std::string& to, std::string& error);
+  // Copies a closed pair from one base to another: .DAT by bytes, .IDX built from the
+  // copied data; each target is written under a temporary name and renamed into place. A
+  // durable copy is on the disk when this returns. A working copy is left to the page
+  // cache: its writer's flush and the commit that makes it live make it durable (a power
+  // cut before then can leave it damaged; the run that needs it makes it again).
+  enum class Copy { kDurable, kWorkingCopy };
+  static int copyPair(const std::string& from, const std::string& to, std::string& error,
+                      Copy kind = Copy::kDurable);
 
   ~KeyedFile();
   KeyedFile(const KeyedFile&) = delete;
@@ -105,6 +110,12 @@ class KeyedFile {
   int getDirect(const std::string& position, std::string& record);
   // Makes everything written so far durable (single-user mode batches writes).
   int flush();
+  // Single-user mode: the file is a working copy that nothing else reads before it is
+  // flushed; its record writes are held in memory (up to budget bytes) and written out
+  // in record order. A run killed before the flush leaves a pair whose index is rebuilt
+  // from its data at the next open, as after any interrupted write.
+  void holdWrites(size_t budget = kHeldWriteBudget);
+  static constexpr size_t kHeldWriteBudget = size_t{4} << 20;
   // The text behind the last file fault an operation returned (kDamaged: which record
   // of which file; kNoSpace, kIoError: which file could not be written), or empty.
   const std::string& lastError() const;

@@ -3,7 +3,10 @@
 #include "runtime/keyed_engine.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <fstream>
 
@@ -353,6 +356,52 @@ TEST(KeyedFile, BadInputIsRefusedAndLeftAsItIs) {
   EXPECT_EQ(KeyedFile::open(dir.base("F"), OpenMode::kShared, status, error), nullptr);
   EXPECT_EQ(status, kFileNotFound);
   EXPECT_NE(error.find("F.IDX"), std::string::npos) << error;
+}
+
+// A working copy holds its record writes until the flush: the data file is unchanged
+// before it, complete after it, and a pair left unflushed is rebuilt from what reached
+// the disk at the next open.
+TEST(KeyedFile, HeldWritesReachTheDataFileAtTheFlush) {
+  ScratchDir dir;
+  auto file = makeFile(dir, true);
+  file->holdWrites();
+  for (const char* text : {"AAAA", "BBBB", "CCCC"}) ASSERT_EQ(file->insert(recordOf(text)), kOk);
+  std::string got;
+  ASSERT_EQ(file->getEqual(0, recordOf("BBBB"), got), kOk);
+  ASSERT_EQ(file->update(recordOf("BBBBchanged")), kOk);
+  EXPECT_EQ(readBytes(dir.base("F.DAT")), "");
+  EXPECT_EQ(file->recordCount(), 3u);
+  ASSERT_EQ(file->flush(), kOk);
+  EXPECT_EQ(readBytes(dir.base("F.DAT")),
+            recordOf("AAAA") + recordOf("BBBBchanged") + recordOf("CCCC"));
+  file.reset();
+  std::string error;
+  EXPECT_EQ(KeyedFile::check(dir.base("F"), error), kOk) << error;
+}
+
+// Held writes that the disk refuses (here a file size limit) fail the flush, so that
+// the close reports the file; the dirty marker stays and the next open rebuilds.
+TEST(KeyedFile, HeldWritesTheDiskRefusesFailTheFlush) {
+  ScratchDir dir;
+  auto file = makeFile(dir, true);
+  file->holdWrites();
+  for (int i = 0; i < 200; ++i) ASSERT_EQ(file->insert(recordOf("K" + std::to_string(i))), kOk);
+  struct rlimit old {};
+  getrlimit(RLIMIT_FSIZE, &old);
+  struct rlimit small = old;
+  small.rlim_cur = 1024;
+  auto previous = signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &small);
+  int status = file->flush();
+  file.reset();  // the close cannot write them either
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, previous);
+  EXPECT_EQ(status, kIoError);
+  auto again = testing::openOrDie(dir.base("F"), OpenMode::kSingleUser);
+  EXPECT_EQ(again->recordCount(), 1024u / 32);
+  again.reset();
+  std::string error;
+  EXPECT_EQ(KeyedFile::check(dir.base("F"), error), kOk) << error;
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ struct State {
   int networkMode = 0;
   std::array<uint8_t, 256> createArea{};
   std::vector<OpenFile> files = std::vector<OpenFile>(1);  // handle 0 unused
+  std::string got;  // the record a read returns, before it takes the buffer's place
 };
 
 State& state() {
@@ -34,7 +35,8 @@ State& state() {
 
 OpenFile* lookup(int handle) {
   auto& f = state().files;
-  if (handle <= 0 || static_cast<size_t>(handle) >= f.size() || !f[static_cast<size_t>(handle)].file)
+  if (handle <= 0 || static_cast<size_t>(handle) >= f.size() ||
+      !f[static_cast<size_t>(handle)].file)
     return nullptr;
   return &f[static_cast<size_t>(handle)];
 }
@@ -55,16 +57,24 @@ bool isFileFault(int status) {
          status == kBadCreateSpec || status == kDamaged || status == kNoSpace;
 }
 
+// A close whose writes cannot be made durable is a file error (held writes of a working
+// copy reach the disk only here).
 void closeHandle(FileBlock& b) {
   OpenFile* of = lookup(b.fileHandle);
+  int status = kOk;
   if (of) {
-    of->file->flush();
+    status = of->file->flush();
+    if (status != kOk) {
+      b.detail = of->file->lastError();
+      if (b.detail.empty()) b.detail = basePath(of->name) + ": cannot write the file";
+    }
     releaseChannel(of->channel);
     of->file.reset();
   }
   b.fileHandle = 0;
   b.fileChannel = 0;
-  b.fileStatus = 0;
+  b.fileStatus = status;
+  if (status != kOk) b.fileError = fileErrorNumber(status);
 }
 
 void openFile(FileBlock& b) {
@@ -80,6 +90,7 @@ void openFile(FileBlock& b) {
     if (isFileFault(b.fileStatus)) b.fileError = fileErrorNumber(b.fileStatus);
     return;
   }
+  if (b.holdWrites) file->holdWrites();
   int channel = 0, cs = 0;
   allocateChannel(channel, cs);
   if (cs != 0) {
@@ -148,23 +159,51 @@ void recordManager(FileBlock& b, std::string& record) {
     record.resize(static_cast<size_t>(f.recordLength()), ' ');
   int k = b.keyNumber;
   int s = kInvalidOperation;
-  std::string got;
+  std::string& got = state().got;
   bool read = true;
   switch (b.fileOp) {
-    case opInsert: s = f.insert(record); read = false; break;
-    case opUpdate: s = f.update(record); read = false; break;
-    case opDelete: s = f.remove(); read = false; break;
-    case opGetEqual: s = f.getEqual(k, record, got); break;
-    case opGetNext: s = f.getNext(k, got); break;
-    case opGetPrevious: s = f.getPrevious(k, got); break;
-    case opGetGreaterOrEqual: s = f.getGreaterOrEqual(k, record, got); break;
-    case opGetFirst: s = f.getFirst(k, got); break;
-    case opGetLast: s = f.getLast(k, got); break;
-    case opGetPosition: s = f.getPosition(b.keyBuffer); read = false; break;
-    case opGetDirect: s = f.getDirect(b.keyBuffer, got); break;
-    default: read = false; break;
+    case opInsert:
+      s = f.insert(record);
+      read = false;
+      break;
+    case opUpdate:
+      s = f.update(record);
+      read = false;
+      break;
+    case opDelete:
+      s = f.remove();
+      read = false;
+      break;
+    case opGetEqual:
+      s = f.getEqual(k, record, got);
+      break;
+    case opGetNext:
+      s = f.getNext(k, got);
+      break;
+    case opGetPrevious:
+      s = f.getPrevious(k, got);
+      break;
+    case opGetGreaterOrEqual:
+      s = f.getGreaterOrEqual(k, record, got);
+      break;
+    case opGetFirst:
+      s = f.getFirst(k, got);
+      break;
+    case opGetLast:
+      s = f.getLast(k, got);
+      break;
+    case opGetPosition:
+      s = f.getPosition(b.keyBuffer);
+      read = false;
+      break;
+    case opGetDirect:
+      s = f.getDirect(b.keyBuffer, got);
+      break;
+    default:
+      read = false;
+      break;
   }
-  if (read && s == kOk) record = got;
+  if (read && s == kOk) record.swap(got);
   b.fileStatus = s;
   if (isFileFault(s)) {
     b.fileError = fileErrorNumber(s);

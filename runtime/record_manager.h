@@ -47,7 +47,8 @@ struct FileBlock {
   int32_t recordNumber = 0;
   int recordLength = 0;
   std::string keyBuffer;
-  std::string detail;  // the engine's message behind a non-zero status or fileError
+  bool holdWrites = false;  // in, opOpen and opCreate: a working copy (single-user mode)
+  std::string detail;       // the engine's message behind a non-zero status or fileError
 };
 
 void setDataPath(const std::string& dataPath);

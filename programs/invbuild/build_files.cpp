@@ -12,7 +12,8 @@ namespace koral::invbuild {
 static void copyPayablesReference(Build& b) {
   if (!guardOpen(Guard::kAp)) return;
   std::string error;
-  if (int status = rt::KeyedFile::copyPair(b.p.path("APXREF"), b.p.path("APXREFN"), error))
+  if (int status = rt::KeyedFile::copyPair(b.p.path("APXREF"), b.p.path("APXREFN"), error,
+                                           rt::KeyedFile::Copy::kWorkingCopy))
     raisePairError("APXREF", status, 53, "APXREF cannot be copied: " + error);
 }
 
@@ -20,6 +21,11 @@ void openFiles(Build& b) {
   Files& f = *b.files;
   rt::messageLine(12, "Opening Files");
   raiseFileLimit();
+  // The working copies are live only once the commit renames them into place.
+  for (KeyedFileRoutine* r :
+       {&f.glSummary, &f.master, &f.journal, &f.apxref, &f.archive, &f.detail})
+    r->holdWrites();
+  f.profit.holdWrites();
   for (KeyedFileRoutine* r : {&f.client, &f.job, &f.glSummary, &f.master, &f.journal, &f.control,
                               &f.billcat, &f.koparm, &f.pbtax}) {
     if (r->op(opOpen) != 0) raiseError(53, r->name() + " cannot be opened");

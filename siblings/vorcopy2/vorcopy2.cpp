@@ -116,7 +116,10 @@ void run(Program& p) {
   rt::messageLine(12, "Copying the billing files ...");
   for (const CopyJob& job : jobs) {
     std::string error;
-    bool ok = job.keyedPair ? rt::KeyedFile::copyPair(p.path(job.from), p.path(job.to), error) == 0
+    // The copies are working copies: the build flushes them and the commit makes them
+    // durable before they go live.
+    bool ok = job.keyedPair ? rt::KeyedFile::copyPair(p.path(job.from), p.path(job.to), error,
+                                                      rt::KeyedFile::Copy::kWorkingCopy) == 0
                             : copyPlainFile(p.path(job.from), p.path(job.to), error);
     if (!ok) {
       deleteFile(p.path(listName));
