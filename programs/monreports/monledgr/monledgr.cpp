@@ -125,6 +125,13 @@ void checkLine(Program& p, Ledger& l) {
     l.stopReading = true;
 }
 
+// A total is always a sum's own text ("0.00" at first), which adding a blank amount (zero)
+// gives back unchanged; "OVERFLOW" counts as zero, so a blank amount still makes it "0.00".
+void addToTotal(std::string& total, const std::string& amount) {
+  if (amount.find_first_not_of(' ') == std::string::npos && total != "OVERFLOW") return;
+  journal::addTo(total, amount);
+}
+
 void printDetailLine(Program& p, Ledger& l) {
   pageCheck(p, l, 1);
   journal::LineColumns c = journal::deriveColumns(l.line, journal::ReportSource::kLedger);
@@ -138,10 +145,10 @@ void printDetailLine(Program& p, Ledger& l) {
           {l.accountColumn, l.clientColumn, l.line.jobNo, l.line.invoiceNo, c.debitText,
            c.creditText});
   }
-  journal::addTo(l.accountDebitTotal, c.debitText);
-  journal::addTo(l.accountCreditTotal, c.creditText);
-  journal::addTo(l.accountAccrualTotal, l.line.accrualAmount);
-  journal::addTo(l.accountReversalTotal, l.line.reversalAmount);
+  addToTotal(l.accountDebitTotal, c.debitText);
+  addToTotal(l.accountCreditTotal, c.creditText);
+  addToTotal(l.accountAccrualTotal, l.line.accrualAmount);
+  addToTotal(l.accountReversalTotal, l.line.reversalAmount);
 }
 
 std::string accountDescription(Program& p, Ledger& l, const std::string& account) {
