@@ -223,7 +223,7 @@ TEST(MonledgrTotals, ABlankAmountLeavesATotalAsItIsExceptAnOverflow) {
       {"an overflowed total counts as zero", "OVERFLOW", "0.00"},
   };
   for (const Case& c : cases) {
-    for (const std::string blank : {"", " ", "            "}) {
+    for (const char* blank : {"", " ", "            "}) {
       std::string total = c.total;
       decimalTextOp(blank, total, opAdd, 2);
       EXPECT_EQ(total, c.want) << c.label << " plus \"" << blank << "\"";
