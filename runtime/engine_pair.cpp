@@ -500,6 +500,11 @@ int OpenPair::flush() {
   if (!writing_) return kOk;
   if (int rc = writeOutHeld(); rc != 0) return fault(rc, datPath_);
   if (fdatasync(datFd_) != 0) return fault(errno, datPath_);
+  // A single-user commit has synced its pages, not its meta page. While the dirty marker
+  // stands (the whole write session), an index that a power cut takes back to the commit
+  // before is rebuilt from the data just synced, so the records are durable without that
+  // sync; the commit that clears the marker at the end of the session syncs it.
+  if (mode_ == OpenMode::kSingleUser && !held_.active()) return kOk;
   if (int rc = mdb_env_sync(env_, 1); rc != 0) return fault(rc, idxPath_);
   return kOk;
 }

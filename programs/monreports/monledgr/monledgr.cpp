@@ -2,7 +2,10 @@
 // order), account totals at every change of account, grand totals at the end.
 #include "programs/monreports/monledgr/monledgr.h"
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "common/keyedfile.h"
 #include "common/picture.h"
@@ -69,6 +72,7 @@ struct Ledger {
   std::string accountColumn, clientColumn;
   std::string checkedAccount, checkedClient;  // of the line checked before
   JournalLine line;
+  std::vector<PictureValue> detailValues;  // kept from line to line: no allocation per line
   bool stopReading = false;
   bool escPressed = false;
 };
@@ -110,6 +114,15 @@ void print(Ledger& l, const std::string& picture, const std::vector<PictureValue
   journal::printLine(l.report, formatPicture(picture, values));
 }
 
+// A detail line, its texts set into the values kept for it.
+void printDetail(Ledger& l, const std::string& picture,
+                 std::initializer_list<std::string_view> texts) {
+  l.detailValues.resize(texts.size(), PictureValue(""));
+  auto value = l.detailValues.begin();
+  for (std::string_view text : texts) (value++)->text.assign(text);
+  journal::printLine(l.report, formatPicture(picture, l.detailValues));
+}
+
 void checkLine(Program& p, Ledger& l) {
   l.line = journal::journalLineOf(l.journalFile.rec);
   l.escPressed = l.stopReading = false;
@@ -125,23 +138,30 @@ void checkLine(Program& p, Ledger& l) {
     l.stopReading = true;
 }
 
+// A total is always a sum's own text ("0.00" at first), which adding a blank amount (zero)
+// gives back unchanged; "OVERFLOW" counts as zero, so a blank amount still makes it "0.00".
+void addToTotal(std::string& total, const std::string& amount) {
+  if (amount.find_first_not_of(' ') == std::string::npos && total != "OVERFLOW") return;
+  journal::addTo(total, amount);
+}
+
 void printDetailLine(Program& p, Ledger& l) {
   pageCheck(p, l, 1);
   journal::LineColumns c = journal::deriveColumns(l.line, journal::ReportSource::kLedger);
   if (c.accrualLike) {
-    print(l, kAccrualDetail,
-          {l.accountColumn, l.clientColumn, l.line.jobNo, c.label,
-           journal::magnitude(c.accrualSource), c.accrualMark, journal::magnitude(c.reversalSource),
-           c.reversalMark, c.debitText, c.creditText});
+    printDetail(l, kAccrualDetail,
+                {l.accountColumn, l.clientColumn, l.line.jobNo, c.label,
+                 journal::magnitude(c.accrualSource), c.accrualMark,
+                 journal::magnitude(c.reversalSource), c.reversalMark, c.debitText, c.creditText});
   } else {
-    print(l, kBillingDetail,
-          {l.accountColumn, l.clientColumn, l.line.jobNo, l.line.invoiceNo, c.debitText,
-           c.creditText});
+    printDetail(l, kBillingDetail,
+                {l.accountColumn, l.clientColumn, l.line.jobNo, l.line.invoiceNo, c.debitText,
+                 c.creditText});
   }
-  journal::addTo(l.accountDebitTotal, c.debitText);
-  journal::addTo(l.accountCreditTotal, c.creditText);
-  journal::addTo(l.accountAccrualTotal, l.line.accrualAmount);
-  journal::addTo(l.accountReversalTotal, l.line.reversalAmount);
+  addToTotal(l.accountDebitTotal, c.debitText);
+  addToTotal(l.accountCreditTotal, c.creditText);
+  addToTotal(l.accountAccrualTotal, l.line.accrualAmount);
+  addToTotal(l.accountReversalTotal, l.line.reversalAmount);
 }
 
 std::string accountDescription(Program& p, Ledger& l, const std::string& account) {

@@ -2,6 +2,7 @@
 // line by line with the text worked out from the report's pictures.
 #include <gtest/gtest.h>
 
+#include "programs/monreports/decimal_text.h"
 #include "programs/monreports/journal_test_kit.h"
 
 namespace koral::journal::testkit {
@@ -204,6 +205,30 @@ TEST_F(MonledgrTest, EscAnsweredYesCancelsTheMonthEnd) {
   EXPECT_EQ(field(out, "nextProgram"), "KORMENU");
   EXPECT_FALSE(d.exists("PBGLJRLN.DAT"));
   EXPECT_FALSE(d.exists("PBGLJRLN.IDX"));
+}
+
+// The report skips adding a blank amount to an account total: a total is always a sum's
+// own text, which such an add gives back unchanged, and an overflowed one becomes zero.
+TEST(MonledgrTotals, ABlankAmountLeavesATotalAsItIsExceptAnOverflow) {
+  struct Case {
+    const char* label;
+    std::string total, want;
+  };
+  const Case cases[] = {
+      {"the first total", "0.00", "0.00"},
+      {"a credit below one", "-0.50", "-0.50"},
+      {"an ordinary debit", "1250.00", "1250.00"},
+      {"a large credit", "-1234567890.12", "-1234567890.12"},
+      {"the largest total", "99999999999999.99", "99999999999999.99"},
+      {"an overflowed total counts as zero", "OVERFLOW", "0.00"},
+  };
+  for (const Case& c : cases) {
+    for (const char* blank : {"", " ", "            "}) {
+      std::string total = c.total;
+      decimalTextOp(blank, total, opAdd, 2);
+      EXPECT_EQ(total, c.want) << c.label << " plus \"" << blank << "\"";
+    }
+  }
 }
 
 }  // namespace
