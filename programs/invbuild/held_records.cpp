@@ -6,16 +6,20 @@ namespace koral::invbuild {
 
 HeldRecords::Held* HeldRecords::find(const std::string& fresh) {
   if (auto it = byFresh_.find(fresh); it != byFresh_.end()) return &held_[it->second];
+  missed_ = fresh;  // fresh may be the routine's own record, which a write-back changes
   if (held_.size() >= limit_) writeBack();
-  file_.rec = fresh;
-  if (file_.op(opGetEqual) != 0) return nullptr;
+  file_.rec = missed_;
+  if (file_.op(opGetEqual) != 0) {
+    file_.rec = missed_;
+    return nullptr;
+  }
   file_.op(opGetPosition);
-  return hold(fresh, file_.keyBuffer, true);
+  return hold(missed_, file_.keyBuffer, true);
 }
 
-void HeldRecords::keepInserted(const std::string& fresh) {
+void HeldRecords::keepInserted() {
   file_.op(opGetPosition);
-  hold(fresh, file_.keyBuffer, false);
+  hold(missed_, file_.keyBuffer, false);
 }
 
 HeldRecords::Held* HeldRecords::hold(const std::string& fresh, std::string position, bool found) {

@@ -25,12 +25,13 @@ class HeldRecords {
   explicit HeldRecords(KeyedFileRoutine& file, size_t limit = 4096) : file_(file), limit_(limit) {}
 
   // The record that `fresh` (a blank record with its key fields set) finds by key 0, held
-  // for changing until the next call; nullptr when the file has none (the caller inserts
-  // it from the routine's record, then keeps it). A file whose guard keeps it shut finds
-  // every record and writes none, as its routine does.
+  // for changing until the next call; nullptr when the file has none, with the routine's
+  // record set to `fresh` (the caller inserts it, then keeps it). A file whose guard keeps
+  // it shut finds every record and writes none, as its routine does.
   Held* find(const std::string& fresh);
-  // The routine's record was just inserted for `fresh`: it is held from now on.
-  void keepInserted(const std::string& fresh);
+  // The routine's record was just inserted for the text find last missed: it is held from
+  // now on.
+  void keepInserted();
   // Writes every changed record back.
   void writeBack();
 
@@ -40,6 +41,7 @@ class HeldRecords {
   size_t limit_;
   std::vector<Held> held_;
   std::unordered_map<std::string, size_t> byFresh_, byPosition_;
+  std::string missed_;
 };
 
 }  // namespace koral::invbuild

@@ -48,16 +48,15 @@ class HeldRecordsTest : public ::testing::Test {
   }
   // What the build does for one posting: add to the held record, or insert a new one.
   void add(HeldRecords& held, const std::string& name, double amount) {
-    std::string f = fresh(name);
-    if (HeldRecords::Held* h = held.find(f)) {
+    fresh(name);
+    if (HeldRecords::Held* h = held.find(file_.rec)) {
       rec::setRight(h->record, kAmount, amountText(rec::number(h->record, kAmount) + amount));
       h->changed = true;
       return;
     }
-    file_.rec = f;
     file_.setRight(kAmount, amountText(amount));
     ASSERT_EQ(file_.op(opInsert), 0);
-    held.keepInserted(f);
+    held.keepInserted();
   }
   // Every record in the order of its slot: "position name|amount".
   std::string slots() {

@@ -33,18 +33,16 @@ void addToSummary(Build& b, const std::string& account, bool debit, double amoun
   f.set(gs::glAccount, account);
   f.set(gs::glYear, b.run.billingYear);
   f.set(gs::glMonth, b.run.billingMonth);
-  std::string fresh = f.rec;
   const rec::Field& side = debit ? gs::glDebit : gs::glCredit;
   HeldRecords& held = b.files->heldSummary;
-  if (HeldRecords::Held* h = held.find(fresh)) {
+  if (HeldRecords::Held* h = held.find(f.rec)) {
     rec::setRight(h->record, side, amountText(rec::number(h->record, side) + amount));
     h->changed = true;
     return;
   }
-  f.rec = fresh;
   f.setRight(debit ? gs::glCredit : gs::glDebit, "0.00");
   f.setRight(side, amountText(amount));
-  if (f.op(opInsert) == 0) held.keepInserted(fresh);
+  if (f.op(opInsert) == 0) held.keepInserted();
 }
 
 void addToJournal(Build& b, const std::string& account, double amount,
@@ -57,17 +55,15 @@ void addToJournal(Build& b, const std::string& account, double amount,
   f.set(gj::clientNo, b.job.clientNo);
   f.set(gj::jobNo, b.job.jobNo);
   f.set(gj::invoiceNo, invoiceNo);
-  std::string fresh = f.rec;
   HeldRecords& held = b.files->heldJournal;
-  if (HeldRecords::Held* h = held.find(fresh)) {
+  if (HeldRecords::Held* h = held.find(f.rec)) {
     rec::setRight(h->record, gj::glAmount,
                   amountText(rec::number(h->record, gj::glAmount) + amount));
     h->changed = true;
     return;
   }
-  f.rec = fresh;
   f.setRight(gj::glAmount, amountText(amount));
-  if (f.op(opInsert) == 0) held.keepInserted(fresh);
+  if (f.op(opInsert) == 0) held.keepInserted();
 }
 
 }  // namespace
