@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -58,14 +59,47 @@ struct Layout {
   LIST(KORAL_FIELD_DECL)              \
   inline constexpr ::koral::rec::Field arrayName[] = {LIST(KORAL_FIELD_REF)};
 
+namespace detail {
+// The slow paths of get, set and setRight: a record too short for the field, or a value
+// that lies inside the record.
+std::string getPadded(const std::string& record, const Field& f);
+void setSlow(std::string& record, const Field& f, std::string_view value, bool right);
+// True when the field lies inside the record and the value outside it.
+inline bool plainSet(const std::string& record, const Field& f, std::string_view value) {
+  const auto r = reinterpret_cast<uintptr_t>(record.data());
+  const auto v = reinterpret_cast<uintptr_t>(value.data());
+  return static_cast<size_t>(f.offset) + static_cast<size_t>(f.width) <= record.size() &&
+         (value.empty() || v < r || v >= r + record.size());
+}
+}  // namespace detail
+
 // The field's text (width characters; a record too short reads as blanks).
-std::string get(const std::string& record, const Field& f);
+inline std::string get(const std::string& record, const Field& f) {
+  if (f.offset >= 0 && f.width >= 0 && static_cast<size_t>(f.offset + f.width) <= record.size())
+    return std::string(record.data() + f.offset, static_cast<size_t>(f.width));
+  return detail::getPadded(record, f);
+}
+
 // Moves a value into a field: left-justified (blank padded on the right) and cut to
 // the width, as moving a text into a record field does.
-void set(std::string& record, const Field& f, std::string_view value);
+inline void set(std::string& record, const Field& f, std::string_view value) {
+  if (!detail::plainSet(record, f, value)) return detail::setSlow(record, f, value, false);
+  const size_t w = static_cast<size_t>(f.width), n = w < value.size() ? w : value.size();
+  char* at = record.data() + f.offset;
+  if (n > 0) std::memmove(at, value.data(), n);
+  std::memset(at + n, ' ', w - n);
+}
+
 // Right-justified: blank padded on the left; a value longer than the field keeps its
 // first width characters.
-void setRight(std::string& record, const Field& f, std::string_view value);
+inline void setRight(std::string& record, const Field& f, std::string_view value) {
+  if (!detail::plainSet(record, f, value)) return detail::setSlow(record, f, value, true);
+  const size_t w = static_cast<size_t>(f.width), n = w < value.size() ? w : value.size();
+  char* at = record.data() + f.offset;
+  if (n > 0) std::memmove(at + (w - n), value.data(), n);
+  std::memset(at, ' ', w - n);
+}
+
 // The numeric value of the field as the run time reads numbers (blank = 0).
 double number(const std::string& record, const Field& f);
 // Finds a field of a layout by name; nullptr when the layout has none.

@@ -107,25 +107,58 @@ void HeldWrites::start(size_t length, size_t budget) {
   budget_ = budget;
 }
 
+size_t HeldWrites::place(uint32_t recno) const {
+  const size_t mask = keys_.size() - 1;
+  // Eight neighbouring records share a run of places (found in one cache line); the runs
+  // go where the high bits of a Fibonacci product say, so that records a power of two
+  // apart spread over the table.
+  const uint64_t run = (uint64_t{recno >> 3} * 0x9E3779B97F4A7C15u) >> shift_;
+  size_t at = static_cast<size_t>((run << 3) | (recno & 7)) & mask;
+  while (copies_[at] != kFree && keys_[at] != recno) at = (at + 1) & mask;
+  return at;
+}
+
+// Doubles the table (at most half of it in use) and places every held record again.
+void HeldWrites::grow() {
+  const size_t size = std::max<size_t>(1024, keys_.size() * 2);
+  keys_.assign(size, 0);
+  copies_.assign(size, kFree);
+  shift_ = 64 + 3;  // of the runs of eight places
+  for (size_t n = size; n > 1; n >>= 1) --shift_;
+  for (size_t i = 0; i < held_.size(); ++i) {
+    const size_t at = place(held_[i]);
+    keys_[at] = held_[i];
+    copies_[at] = static_cast<uint32_t>(i);
+  }
+}
+
 const char* HeldWrites::find(uint32_t recno) const {
-  auto it = slots_.find(recno);
-  return it == slots_.end() ? nullptr : bytes_.data() + it->second;
+  if (held_.empty()) return nullptr;
+  const size_t at = place(recno);
+  return copies_[at] == kFree ? nullptr : bytes_.data() + copies_[at] * length_;
 }
 
 void HeldWrites::write(uint32_t recno, const char* data) {
-  auto [it, added] = slots_.try_emplace(recno, bytes_.size());
-  if (added) bytes_.resize(bytes_.size() + length_);
-  std::memcpy(bytes_.data() + it->second, data, length_);
+  if ((held_.size() + 1) * 2 > keys_.size()) grow();
+  const size_t at = place(recno);
+  if (copies_[at] == kFree) {
+    keys_[at] = recno;
+    copies_[at] = static_cast<uint32_t>(held_.size());
+    held_.push_back(recno);
+    bytes_.resize(bytes_.size() + length_);
+  }
+  std::memcpy(bytes_.data() + copies_[at] * length_, data, length_);
   if (recno > highest_) highest_ = recno;
 }
 
 uint64_t HeldWrites::endBytes(uint64_t fileBytes) const {
-  if (slots_.empty()) return fileBytes;
+  if (held_.empty()) return fileBytes;
   return std::max<uint64_t>(fileBytes, uint64_t{highest_} * length_);
 }
 
 int HeldWrites::writeOut(int fd) {
-  std::vector<std::pair<uint32_t, size_t>> order(slots_.begin(), slots_.end());
+  std::vector<std::pair<uint32_t, size_t>> order(held_.size());
+  for (size_t i = 0; i < held_.size(); ++i) order[i] = {held_[i], i * length_};
   std::sort(order.begin(), order.end());
   std::vector<iovec> parts;
   for (size_t i = 0; i < order.size();) {
@@ -158,7 +191,8 @@ int HeldWrites::writeOut(int fd) {
       }
     }
   }
-  slots_.clear();
+  held_.clear();
+  std::fill(copies_.begin(), copies_.end(), kFree);
   bytes_.clear();
   highest_ = 0;
   return 0;

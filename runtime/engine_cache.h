@@ -14,7 +14,6 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace koral::rt::engine {
@@ -64,7 +63,7 @@ class HeldWrites {
   // Records of length bytes; write() asks for write-out once budget bytes are held.
   void start(size_t length, size_t budget);
   bool active() const { return length_ != 0; }
-  bool empty() const { return slots_.empty(); }
+  bool empty() const { return held_.empty(); }
   bool full() const { return bytes_.size() >= budget_; }
   // The held bytes of record recno, or nullptr.
   const char* find(uint32_t recno) const;
@@ -75,9 +74,16 @@ class HeldWrites {
   int writeOut(int fd);
 
  private:
+  // The place in the table of recno, or the free place where it goes.
+  size_t place(uint32_t recno) const;
+  void grow();
+  static constexpr uint32_t kFree = UINT32_MAX;
   size_t length_ = 0, budget_ = 0;
   uint32_t highest_ = 0;
-  std::unordered_map<uint32_t, size_t> slots_;  // record number -> offset in bytes_
+  std::vector<uint32_t> held_;  // record numbers held: copy i is at i x length_ in bytes_
+  // Open addressing from record number to its copy (kFree: an empty place).
+  std::vector<uint32_t> keys_, copies_;
+  int shift_ = 64;  // 64 - log2 of the number of runs of eight places
   std::string bytes_;
 };
 

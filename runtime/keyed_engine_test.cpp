@@ -379,6 +379,37 @@ TEST(KeyedFile, HeldWritesReachTheDataFileAtTheFlush) {
   EXPECT_EQ(KeyedFile::check(dir.base("F"), error), kOk) << error;
 }
 
+// Many held writes with a small budget: the held records are written out on the way
+// several times, records are rewritten while held and after they went out, and reads see
+// the last text of each; the data file ends as if every write had gone straight to it.
+TEST(KeyedFile, ManyHeldWritesKeepTheLastTextOfEveryRecord) {
+  ScratchDir dir;
+  auto file = makeFile(dir, true);
+  file->holdWrites(size_t{32} * 1500);
+  std::vector<std::string> want;
+  for (int i = 0; i < 5000; ++i) {
+    want.push_back(recordOf("K" + std::to_string(100000 + i)));
+    ASSERT_EQ(file->insert(want.back()), kOk) << i;
+  }
+  std::string got;
+  for (int i = 0; i < 5000; i += 7) {
+    ASSERT_EQ(file->getEqual(0, want[static_cast<size_t>(i)], got), kOk) << i;
+    want[static_cast<size_t>(i)] = recordOf("K" + std::to_string(100000 + i) + "new");
+    ASSERT_EQ(file->update(want[static_cast<size_t>(i)]), kOk) << i;
+  }
+  for (int i = 0; i < 5000; i += 499) {
+    ASSERT_EQ(file->getEqual(0, want[static_cast<size_t>(i)], got), kOk) << i;
+    EXPECT_EQ(got, want[static_cast<size_t>(i)]) << i;
+  }
+  ASSERT_EQ(file->flush(), kOk);
+  std::string all;
+  for (const std::string& r : want) all += r;
+  EXPECT_EQ(readBytes(dir.base("F.DAT")), all);
+  file.reset();
+  std::string error;
+  EXPECT_EQ(KeyedFile::check(dir.base("F"), error), kOk) << error;
+}
+
 // Held writes that the disk refuses (here a file size limit) fail the flush, so that
 // the close reports the file; the dirty marker stays and the next open rebuilds.
 TEST(KeyedFile, HeldWritesTheDiskRefusesFailTheFlush) {

@@ -40,25 +40,38 @@ class JobAdvances : public AdvanceBilling {
   AdvanceTotals t_;
 };
 
-// Walks the job's records from its first one and leaves the first one current again.
+// Reads the job's advance entries, and its other records only when every advance entry
+// is billed; leaves the job's first record current again. The advance entries lie
+// together in key order (client, job, category).
 AdvanceGate JobAdvances::gateJob(Build& b) {
   t_ = AdvanceTotals{};
   KeyedFileRoutine& m = b.files->master;
   m.op(opGetPosition);
   std::string first = m.keyBuffer;
-  bool any = false, allBilled = true, due = false, unbilledSeen = false, toBill = false;
-  for (int s = 0; s == 0 && sameJob(m, b); s = m.op(opGetNext)) {
-    std::string type = m.get(pm::recordType);
-    if ((type == "1" || type == "2" || type == "3") && m.get(pm::billingStatus) == "B")
-      toBill = true;
-    if (type != "5" || m.get(pm::categoryCode) != b.ctl.advanceCategory) continue;
+  const std::string& advance = b.ctl.advanceCategory;
+  bool any = false, allBilled = true, due = false;
+  m.blank();
+  m.set(pm::clientNo, b.job.clientNo);
+  m.set(pm::jobNo, b.job.jobNo);
+  m.set(pm::categoryCode, advance);
+  for (int s = m.op(opGetGreaterOrEqual);
+       s == 0 && sameJob(m, b) && m.get(pm::categoryCode) == advance; s = m.op(opGetNext)) {
+    if (m.get(pm::recordType) != "5") continue;
     any = true;
     if (m.get(av::advanceBilled) == "Y") continue;
-    allBilled = false;
-    if (!unbilledSeen) {
-      unbilledSeen = true;
+    if (allBilled) {
       std::string date = m.get(av::entryYear) + m.get(av::entryMonth) + m.get(av::entryDay);
       due = !afterBillThrough(b.run, date);
+    }
+    allBilled = false;
+  }
+  bool toBill = false;
+  if (any && allBilled && !b.job.finalBilling) {
+    m.keyBuffer = first;
+    if (m.op(opGetDirect) != 0) raiseError(90, "first master entry of the job not found again");
+    for (int s = 0; s == 0 && sameJob(m, b) && !toBill; s = m.op(opGetNext)) {
+      std::string type = m.get(pm::recordType);
+      toBill = (type == "1" || type == "2" || type == "3") && m.get(pm::billingStatus) == "B";
     }
   }
   m.keyBuffer = first;

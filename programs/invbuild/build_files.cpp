@@ -80,6 +80,8 @@ void readStartValues(Build& b) {
 
 void closeFiles(Build& b) {
   Files& f = *b.files;
+  f.heldSummary.writeBack();
+  f.heldJournal.writeBack();
   for (KeyedFileRoutine* r :
        {&f.client, &f.job, &f.glSummary, &f.master, &f.journal, &f.control, &f.billcat, &f.koparm,
         &f.pbtax, &f.apxref, &f.okJobs, &f.archive, &f.detail, &f.billList, &f.koidx}) {

@@ -12,6 +12,7 @@
 #include "common/program.h"
 #include "common/relfile.h"
 #include "programs/invbuild/estimates.h"
+#include "programs/invbuild/held_records.h"
 #include "programs/invbuild/run_values.h"
 #include "records/apxref.h"
 #include "records/archarg.h"
@@ -57,6 +58,9 @@ struct Files {
                          &rec::koidx::definedFileName};
   KeyedFileRoutine detail{"PBINVDET", rec::pbinvdet::layout};
   KeyedFileRoutine billList{"PBBILL", rec::pbbill::layout};
+  // The summary and journal records the postings add to, written back before the close.
+  HeldRecords heldSummary{glSummary};
+  HeldRecords heldJournal{journal};
 };
 
 // The control record values the build uses.

@@ -12,7 +12,13 @@ namespace {
 
 namespace d = rec::pbinvdet;
 
-bool nonZero(double x) { return amountText(std::fabs(x)) != "0.00"; }
+// True when the amount prints as something other than "0.00".
+bool nonZero(double x) {
+  const double a = std::fabs(x);
+  if (a >= 0.01) return true;  // "0.01" at least
+  if (a == 0) return false;
+  return amountText(a) != "0.00";
+}
 
 void setAmount(KeyedFileRoutine& f, const rec::Field& field, double x) {
   f.setRight(field, nonZero(x) ? amountText(x) : "");

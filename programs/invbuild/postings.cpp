@@ -33,17 +33,16 @@ void addToSummary(Build& b, const std::string& account, bool debit, double amoun
   f.set(gs::glAccount, account);
   f.set(gs::glYear, b.run.billingYear);
   f.set(gs::glMonth, b.run.billingMonth);
-  std::string fresh = f.rec;
   const rec::Field& side = debit ? gs::glDebit : gs::glCredit;
-  if (f.op(opGetEqual) != 0) {
-    f.rec = fresh;
-    f.setRight(debit ? gs::glCredit : gs::glDebit, "0.00");
-    f.setRight(side, amountText(amount));
-    f.op(opInsert);
+  HeldRecords& held = b.files->heldSummary;
+  if (HeldRecords::Held* h = held.find(f.rec)) {
+    rec::setRight(h->record, side, amountText(rec::number(h->record, side) + amount));
+    h->changed = true;
     return;
   }
-  f.setRight(side, amountText(f.num(side) + amount));
-  f.op(opUpdate);
+  f.setRight(debit ? gs::glCredit : gs::glDebit, "0.00");
+  f.setRight(side, amountText(amount));
+  if (f.op(opInsert) == 0) held.keepInserted();
 }
 
 void addToJournal(Build& b, const std::string& account, double amount,
@@ -56,15 +55,15 @@ void addToJournal(Build& b, const std::string& account, double amount,
   f.set(gj::clientNo, b.job.clientNo);
   f.set(gj::jobNo, b.job.jobNo);
   f.set(gj::invoiceNo, invoiceNo);
-  std::string fresh = f.rec;
-  if (f.op(opGetEqual) != 0) {
-    f.rec = fresh;
-    f.setRight(gj::glAmount, amountText(amount));
-    f.op(opInsert);
+  HeldRecords& held = b.files->heldJournal;
+  if (HeldRecords::Held* h = held.find(f.rec)) {
+    rec::setRight(h->record, gj::glAmount,
+                  amountText(rec::number(h->record, gj::glAmount) + amount));
+    h->changed = true;
     return;
   }
-  f.setRight(gj::glAmount, amountText(f.num(gj::glAmount) + amount));
-  f.op(opUpdate);
+  f.setRight(gj::glAmount, amountText(amount));
+  if (f.op(opInsert) == 0) held.keepInserted();
 }
 
 }  // namespace

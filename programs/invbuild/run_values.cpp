@@ -58,7 +58,13 @@ void applyControlPeriod(RunValues& v, int controlPeriod) {
 }
 
 bool afterBillThrough(const RunValues& v, const std::string& yymmdd) {
-  return withCentury(yymmdd) > withCentury(v.billThroughDate);
+  // One bill-through date serves a whole run: it is widened once.
+  static std::string through, wide;
+  if (through.empty() || through != v.billThroughDate) {
+    through = v.billThroughDate;
+    wide = withCentury(through);
+  }
+  return withCentury(yymmdd) > wide;
 }
 
 }  // namespace koral::invbuild
