@@ -48,6 +48,7 @@ int KeyedFileRoutine::op(int fileOp, int keyNumber) {
   b.fileHandle = handle_;
   b.fileChannel = channel_;
   b.holdWrites = holdWrites_;
+  b.scratch = scratch_;
   if (fileOp == opGetDirect) b.keyBuffer = keyBuffer;
   rt::recordManager(b, rec);
   handle_ = b.fileHandle;

@@ -52,8 +52,12 @@ class KeyedFileRoutine {
 
   // The file is a working copy that nothing reads before the program closes it: in
   // single-user mode its writes are held in memory and written out at the close (set
-  // before opOpen or opCreate).
-  void holdWrites() { holdWrites_ = true; }
+  // before opOpen or opCreate). A scratch copy, which no commit makes live, is never
+  // synced.
+  void holdWrites(bool scratch = false) {
+    holdWrites_ = true;
+    scratch_ = scratch;
+  }
 
   const std::string& name() const { return name_; }
   bool isOpen() const { return channel_ > 0; }
@@ -77,6 +81,7 @@ class KeyedFileRoutine {
   const char* notFoundText_;
   const rec::Field* nameField_;
   bool holdWrites_ = false;
+  bool scratch_ = false;
   int handle_ = 0;
   int channel_ = 0;
   int recordLength_ = 0;

@@ -79,7 +79,8 @@ int RelativeFile::op(int fileOp) {
       if (fd_ >= 0) {
         if (holding()) {
           writeOutHeld();
-          if (written_ && ::fdatasync(fd_) != 0) raiseError(errno == ENOSPC ? 61 : 57, name_);
+          if (written_ && !scratch_ && ::fdatasync(fd_) != 0)
+            raiseError(errno == ENOSPC ? 61 : 57, name_);
         }
         ::close(fd_);
         fd_ = -1;

@@ -20,8 +20,12 @@ class RelativeFile {
   int op(int fileOp);
   // The file is a working copy that nothing reads before the program closes it: in
   // single-user mode the last record is searched for once, inserts are held in memory
-  // and written out in one piece, and the close makes them durable.
-  void holdWrites() { holdWrites_ = true; }
+  // and written out in one piece, and the close makes them durable (a scratch copy, which
+  // no commit makes live, is never synced).
+  void holdWrites(bool scratch = false) {
+    holdWrites_ = true;
+    scratch_ = scratch;
+  }
   std::string rec;           // the record text (fieldLength bytes)
   int32_t recordNumber = 0;  // after open: record count; after insert: the record written
   bool isOpen() const { return fd_ >= 0; }
@@ -38,6 +42,7 @@ class RelativeFile {
   int channel_ = 0;
   int fd_ = -1;
   bool holdWrites_ = false;
+  bool scratch_ = false;
   bool written_ = false;  // held records were written out since the open
   off_t last_ = -1;       // holding: the last non-empty record, once searched for
   off_t heldFrom_ = 0;    // holding: the record number of the first held record

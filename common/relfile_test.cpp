@@ -151,10 +151,11 @@ TEST_F(RelativeFileTest, HeldInsertsEndAsTheSameFile) {
   for (const Case& c : cases) {
     std::string want;
     std::vector<int32_t> numbers;
-    for (bool held : {false, true}) {
+    for (int mode : {0, 1, 2}) {  // written at once, held, held as a scratch copy
+      const bool held = mode > 0;
       write(c.before);
       RelativeFile f("TESTREL.DAT", 4, Guard::kProfitPost);
-      if (held) f.holdWrites();
+      if (held) f.holdWrites(mode == 2);
       ASSERT_EQ(f.op(opOpen), 0) << c.label;
       for (size_t i = 0; i < c.inserts.size(); ++i) {
         f.rec = c.inserts[i];

@@ -499,6 +499,7 @@ int OpenPair::flush() {
     return fault(rc, idxPath_);
   if (!writing_) return kOk;
   if (int rc = writeOutHeld(); rc != 0) return fault(rc, datPath_);
+  if (scratch_) return kOk;
   if (fdatasync(datFd_) != 0) return fault(errno, datPath_);
   // A single-user commit has synced its pages, not its meta page. While the dirty marker
   // stands (the whole write session), an index that a power cut takes back to the commit
@@ -509,8 +510,9 @@ int OpenPair::flush() {
   return kOk;
 }
 
-void OpenPair::holdWrites(size_t budget) {
+void OpenPair::holdWrites(size_t budget, bool scratch) {
   if (mode_ != OpenMode::kSingleUser || held_.active()) return;
+  scratch_ = scratch;
   held_.start(static_cast<size_t>(spec_.recordLength), budget);
   mdb_env_set_flags(env_, MDB_NOSYNC, 1);
 }
@@ -542,7 +544,7 @@ int OpenPair::beginWriting() {
     } else {
       mdb_txn_abort(txn);
     }
-    if (rc == 0) rc = mdb_env_sync(env_, 1);
+    if (rc == 0 && !scratch_) rc = mdb_env_sync(env_, 1);
   }
   writing_ = rc == 0;
   return rc;
@@ -564,7 +566,7 @@ void OpenPair::endWriting() {
       // A failed commit has freed the transaction already.
       if (writeDirty(txn, dbs_.meta, false) != 0) {
         mdb_txn_abort(txn);
-      } else if (commitIndex(txn, idxPath_) == 0) {
+      } else if (commitIndex(txn, idxPath_) == 0 && !scratch_) {
         mdb_env_sync(env_, 1);
       }
     }

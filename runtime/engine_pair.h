@@ -117,8 +117,8 @@ class OpenPair {
   int flush();
   // Single-user mode only: the pair is a working copy that nothing reads until it is
   // flushed, so record writes are held in memory and written out in record order (the
-  // dirty marker keeps a crash in between detectable).
-  void holdWrites(size_t budget);
+  // dirty marker keeps a crash in between detectable). A scratch copy is never synced.
+  void holdWrites(size_t budget, bool scratch);
   // For a copy, after a flush: kDamaged with the damage in error when, no other process
   // writing, the index is clean (or this process's own) and disagrees with the data on
   // which slots exist or are free. An index another process's interrupted write left
@@ -197,8 +197,9 @@ class OpenPair {
   bool indexMapMoved_ = true;                  // to be found (again) before its pages are let go
   std::vector<std::vector<KeySegment>> runs_;  // by key: its segments, adjacent ones joined
   std::vector<size_t> keyLengths_;
-  mutable DataMap map_;  // single-user: the .DAT mapped for reading
-  HeldWrites held_;      // single-user working copy: record writes not yet written
+  mutable DataMap map_;   // single-user: the .DAT mapped for reading
+  HeldWrites held_;       // single-user working copy: record writes not yet written
+  bool scratch_ = false;  // a held copy no commit makes live: nothing synced
   std::string failure_;
   bool behind_ = false;  // a rebuild failed: the index may lack writes of the data
 };

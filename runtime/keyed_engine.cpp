@@ -413,6 +413,8 @@ int KeyedFile::flush() { return impl_->written(impl_->pair->flush()); }
 
 const std::string& KeyedFile::lastError() const { return impl_->error; }
 
-void KeyedFile::holdWrites(size_t budget) { impl_->pair->holdWrites(budget); }
+void KeyedFile::holdWrites(size_t budget, Held kind) {
+  impl_->pair->holdWrites(budget, kind == Held::kScratch);
+}
 
 }  // namespace koral::rt

@@ -113,8 +113,11 @@ class KeyedFile {
   // Single-user mode: the file is a working copy that nothing else reads before it is
   // flushed; its record writes are held in memory (up to budget bytes) and written out
   // in record order. A run killed before the flush leaves a pair whose index is rebuilt
-  // from its data at the next open, as after any interrupted write.
-  void holdWrites(size_t budget = kHeldWriteBudget);
+  // from its data at the next open, as after any interrupted write. A scratch copy (one
+  // that no commit ever makes live, such as a preview's) is not synced at all: after a
+  // power cut the run that needs it makes it again.
+  enum class Held { kSyncedAtClose, kScratch };
+  void holdWrites(size_t budget = kHeldWriteBudget, Held kind = Held::kSyncedAtClose);
   static constexpr size_t kHeldWriteBudget = size_t{4} << 20;
   // The text behind the last file fault an operation returned (kDamaged: which record
   // of which file; kNoSpace, kIoError: which file could not be written), or empty.

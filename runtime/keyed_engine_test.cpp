@@ -360,23 +360,28 @@ TEST(KeyedFile, BadInputIsRefusedAndLeftAsItIs) {
 
 // A working copy holds its record writes until the flush: the data file is unchanged
 // before it, complete after it, and a pair left unflushed is rebuilt from what reached
-// the disk at the next open.
+// the disk at the next open. A scratch copy (never synced) behaves the same.
 TEST(KeyedFile, HeldWritesReachTheDataFileAtTheFlush) {
-  ScratchDir dir;
-  auto file = makeFile(dir, true);
-  file->holdWrites();
-  for (const char* text : {"AAAA", "BBBB", "CCCC"}) ASSERT_EQ(file->insert(recordOf(text)), kOk);
-  std::string got;
-  ASSERT_EQ(file->getEqual(0, recordOf("BBBB"), got), kOk);
-  ASSERT_EQ(file->update(recordOf("BBBBchanged")), kOk);
-  EXPECT_EQ(readBytes(dir.base("F.DAT")), "");
-  EXPECT_EQ(file->recordCount(), 3u);
-  ASSERT_EQ(file->flush(), kOk);
-  EXPECT_EQ(readBytes(dir.base("F.DAT")),
-            recordOf("AAAA") + recordOf("BBBBchanged") + recordOf("CCCC"));
-  file.reset();
-  std::string error;
-  EXPECT_EQ(KeyedFile::check(dir.base("F"), error), kOk) << error;
+  for (KeyedFile::Held kind : {KeyedFile::Held::kSyncedAtClose, KeyedFile::Held::kScratch}) {
+    SCOPED_TRACE(kind == KeyedFile::Held::kScratch ? "scratch" : "synced at close");
+    ScratchDir dir;
+    auto file = makeFile(dir, true);
+    file->holdWrites(KeyedFile::kHeldWriteBudget, kind);
+    for (const char* text : {"AAAA", "BBBB", "CCCC"}) ASSERT_EQ(file->insert(recordOf(text)), kOk);
+    std::string got;
+    ASSERT_EQ(file->getEqual(0, recordOf("BBBB"), got), kOk);
+    ASSERT_EQ(file->update(recordOf("BBBBchanged")), kOk);
+    EXPECT_EQ(readBytes(dir.base("F.DAT")), "");
+    EXPECT_EQ(file->recordCount(), 3u);
+    ASSERT_EQ(file->flush(), kOk);
+    EXPECT_EQ(readBytes(dir.base("F.DAT")),
+              recordOf("AAAA") + recordOf("BBBBchanged") + recordOf("CCCC"));
+    file.reset();
+    std::string error;
+    EXPECT_EQ(KeyedFile::check(dir.base("F"), error), kOk) << error;
+    auto again = testing::openOrDie(dir.base("F"), OpenMode::kSingleUser);
+    EXPECT_EQ(again->recordCount(), 3u);
+  }
 }
 
 // Many held writes with a small budget: the held records are written out on the way

@@ -90,7 +90,9 @@ void openFile(FileBlock& b) {
     if (isFileFault(b.fileStatus)) b.fileError = fileErrorNumber(b.fileStatus);
     return;
   }
-  if (b.holdWrites) file->holdWrites();
+  if (b.holdWrites)
+    file->holdWrites(KeyedFile::kHeldWriteBudget,
+                     b.scratch ? KeyedFile::Held::kScratch : KeyedFile::Held::kSyncedAtClose);
   int channel = 0, cs = 0;
   allocateChannel(channel, cs);
   if (cs != 0) {

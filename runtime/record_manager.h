@@ -48,6 +48,7 @@ struct FileBlock {
   int recordLength = 0;
   std::string keyBuffer;
   bool holdWrites = false;  // in, opOpen and opCreate: a working copy (single-user mode)
+  bool scratch = false;     // in, with holdWrites: a copy no commit makes live (never synced)
   std::string detail;       // the engine's message behind a non-zero status or fileError
 };
 

@@ -21,11 +21,13 @@ void openFiles(Build& b) {
   Files& f = *b.files;
   rt::messageLine(12, "Opening Files");
   raiseFileLimit();
-  // The working copies are live only once the commit renames them into place.
+  // The working copies are live only once the commit renames them into place; a
+  // preview's never are, so they are not synced.
+  const bool scratch = b.run.previewRun;
   for (KeyedFileRoutine* r :
        {&f.glSummary, &f.master, &f.journal, &f.apxref, &f.archive, &f.detail})
-    r->holdWrites();
-  f.profit.holdWrites();
+    r->holdWrites(scratch);
+  f.profit.holdWrites(scratch);
   for (KeyedFileRoutine* r : {&f.client, &f.job, &f.glSummary, &f.master, &f.journal, &f.control,
                               &f.billcat, &f.koparm, &f.pbtax}) {
     if (r->op(opOpen) != 0) raiseError(53, r->name() + " cannot be opened");
