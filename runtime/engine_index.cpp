@@ -285,55 +285,73 @@ uint32_t recordNumberOf(const MDB_val& indexKey) {
   return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
 }
 
+SortedKeys::SortedKeys(const KeyDefinition& key)
+    : runs_(joinedSegments(key)), width_(static_cast<size_t>(key.length()) + 4) {}
+
+void SortedKeys::add(const char* record, uint32_t recno) {
+  const size_t at = bytes_.size();
+  appendRuns(runs_, record, bytes_);
+  appendRecordNumber(recno, bytes_);
+  unsigned char head[8] = {};
+  std::memcpy(head, bytes_.data() + at, std::min<size_t>(width_, 8));
+  uint64_t prefix = 0;
+  for (unsigned char b : head) prefix = prefix << 8 | b;
+  order_.push_back(Entry{prefix, static_cast<uint32_t>(order_.size())});
+}
+
+void SortedKeys::sort() {
+  const char* bytes = bytes_.data();
+  const size_t width = width_;
+  auto less = [bytes, width](const Entry& a, const Entry& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    return width > 8 &&
+           std::memcmp(bytes + a.at * width + 8, bytes + b.at * width + 8, width - 8) < 0;
+  };
+  // Entries in record order are often in key order already (data added in key order).
+  if (!std::is_sorted(order_.begin(), order_.end(), less))
+    std::sort(order_.begin(), order_.end(), less);
+}
+
+bool SortedKeys::readData(int datFd, size_t recordLength, uint64_t slots) {
+  // Reserved for every slot (pages of free slots are never touched), so that no copy of
+  // the entries is made while they grow.
+  bytes_.reserve(bytes_.size() + slots * width_);
+  order_.reserve(order_.size() + slots);
+  bool read = forEachSlot(datFd, recordLength, 1, slots, [&](uint64_t recno, const char* record) {
+    if (!isFreeSlot(record, recordLength)) add(record, static_cast<uint32_t>(recno));
+  });
+  if (read) sort();
+  return read;
+}
+
 int fillFromData(MDB_txn* txn, const IndexDbs& dbs, const FileSpec& spec, int datFd,
                  uint64_t slots) {
   int rc = mdb_drop(txn, dbs.freeSlots, 0);
   for (size_t k = 0; rc == 0 && k < dbs.keys.size(); ++k) rc = mdb_drop(txn, dbs.keys[k], 0);
-  const size_t length = spec.recordLength, keys = spec.keys.size();
-  const size_t perChunk = std::max<size_t>(1, (size_t{1} << 20) / length);
-  std::string chunk(perChunk * length, '\0'), key;
-  // Per key: its joined segments, a cursor, and the largest index key put so far. A key
-  // above it goes at the end of the database (pages filled up, no search); another goes
-  // in through the cursor, which finds its page without a search when it is the one the
-  // cursor stands on.
-  std::vector<std::vector<KeySegment>> runs;
-  std::vector<MDB_cursor*> cursors(keys, nullptr);
-  std::vector<std::string> largest(keys);
-  for (size_t n = 0; rc == 0 && n < keys; ++n) {
-    runs.push_back(joinedSegments(spec.keys[n]));
-    rc = mdb_cursor_open(txn, dbs.keys[n], &cursors[n]);
-  }
+  const size_t length = spec.recordLength;
   MDB_val empty{0, nullptr};
-  for (uint64_t first = 0; rc == 0 && first < slots; first += perChunk) {
-    size_t count = std::min<uint64_t>(perChunk, slots - first);
-    ssize_t got = pread(datFd, chunk.data(), count * length, static_cast<off_t>(first * length));
-    if (got != static_cast<ssize_t>(count * length)) {
-      rc = EIO;
-      break;
-    }
-    for (size_t i = 0; rc == 0 && i < count; ++i) {
-      const char* record = chunk.data() + i * length;
-      auto recno = static_cast<uint32_t>(first + i + 1);
-      if (isFreeSlot(record, length)) {
+  std::string key;
+  // The free slots come in record order: each goes at the end of its database.
+  if (rc == 0 && !forEachSlot(datFd, length, 1, slots, [&](uint64_t recno, const char* record) {
+        if (rc != 0 || !isFreeSlot(record, length)) return;
         key.clear();
-        appendRecordNumber(recno, key);
+        appendRecordNumber(static_cast<uint32_t>(recno), key);
         MDB_val k{key.size(), key.data()};
         rc = mdb_put(txn, dbs.freeSlots, &k, &empty, MDB_APPEND);
-        continue;
-      }
-      for (size_t n = 0; rc == 0 && n < keys; ++n) {
-        key.clear();
-        appendRuns(runs[n], record, key);
-        appendRecordNumber(recno, key);
-        MDB_val k{key.size(), key.data()};
-        const bool last = key > largest[n];
-        rc = mdb_cursor_put(cursors[n], &k, &empty, last ? MDB_APPEND : 0);
-        if (rc == 0 && last) largest[n] = key;
-      }
+      }))
+    rc = EIO;
+  // One key at a time, its entries sorted and appended through a cursor.
+  for (size_t n = 0; rc == 0 && n < spec.keys.size(); ++n) {
+    SortedKeys sorted(spec.keys[n]);
+    if (!sorted.readData(datFd, length, slots)) rc = EIO;
+    MDB_cursor* cursor = nullptr;
+    if (rc == 0) rc = mdb_cursor_open(txn, dbs.keys[n], &cursor);
+    for (size_t i = 0; rc == 0 && i < sorted.size(); ++i) {
+      MDB_val k = sorted.at(i);
+      rc = mdb_cursor_put(cursor, &k, &empty, MDB_APPEND);
     }
+    if (cursor != nullptr) mdb_cursor_close(cursor);
   }
-  for (MDB_cursor* c : cursors)
-    if (c != nullptr) mdb_cursor_close(c);
   return rc;
 }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <vector>
 
 #include "runtime/engine_damage.h"
 #include "runtime/engine_index.h"
@@ -109,6 +110,50 @@ int storedSpec(const std::string& path, CreateSpec& spec, std::string& error) {
 }
 
 std::string slotText(uint64_t slot) { return "record " + std::to_string(slot); }
+
+// Every slot of the data must be indexed exactly as its bytes say: each key's database
+// holds exactly the sorted entries of the used slots, walked side by side, and every free
+// slot is in the free list, which holds no other. False when anything disagrees (the slot
+// by slot check then names it).
+bool indexMatchesData(OpenPair& pair, MDB_txn* txn, uint64_t slots) {
+  const FileSpec& spec = pair.spec();
+  const engine::IndexDbs& dbs = pair.dbs();
+  const size_t length = spec.recordLength;
+  std::vector<uint32_t> free;
+  if (!engine::forEachSlot(pair.datFd(), length, 1, slots, [&](uint64_t n, const char* record) {
+        if (engine::isFreeSlot(record, length)) free.push_back(static_cast<uint32_t>(n));
+      }))
+    return false;
+  std::string key;
+  for (uint32_t n : free) {
+    key.clear();
+    engine::appendRecordNumber(n, key);
+    MDB_val k{key.size(), key.data()}, v;
+    if (mdb_get(txn, dbs.freeSlots, &k, &v) != 0) return false;
+  }
+  if (engine::entryCount(txn, dbs.freeSlots) != free.size()) return false;
+  const engine::MappedRange map = engine::findIndexMap(mdb_txn_env(txn));
+  for (size_t i = 0; i < spec.keys.size(); ++i) {
+    engine::SortedKeys sorted(spec.keys[i]);
+    if (!sorted.readData(pair.datFd(), length, slots)) return false;
+    MDB_cursor* cursor = nullptr;
+    if (mdb_cursor_open(txn, dbs.keys[i], &cursor) != 0) return false;
+    MDB_val k, v;
+    size_t at = 0;
+    bool same = true;
+    for (int rc = mdb_cursor_get(cursor, &k, &v, MDB_FIRST); same && rc == 0;
+         rc = mdb_cursor_get(cursor, &k, &v, MDB_NEXT), ++at) {
+      const MDB_val want = at < sorted.size() ? sorted.at(at) : MDB_val{0, nullptr};
+      same = at < sorted.size() && k.mv_size == want.mv_size &&
+             std::memcmp(k.mv_data, want.mv_data, k.mv_size) == 0;
+    }
+    mdb_cursor_close(cursor);
+    // The pages walked are let go (the index is only read).
+    engine::dropMappedPages(map);
+    if (!same || at != sorted.size()) return false;
+  }
+  return true;
+}
 
 // Every slot of the data must be indexed exactly as its bytes say.
 int checkSlots(OpenPair& pair, MDB_txn* txn, uint64_t slots, std::string& error) {
@@ -246,6 +291,7 @@ int KeyedFile::check(const std::string& base, std::string& error) {
         error = damage;
         return int{kDamaged};
       }
+      if (indexMatchesData(*pair, txn, bytes / length)) return int{kOk};
       return checkSlots(*pair, txn, bytes / length, error);
     });
   });
