@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace koral::rt {
@@ -85,7 +86,8 @@ class KeyedFile {
   // index is marked as behind its data, the slots cleared, and the index built again, so
   // that a process cut off in between leaves a pair whose index its next open rebuilds.
   // Only for a pair that no process has open.
-  static int removeWhere(const std::string& base, const std::function<bool(const char*)>& drop,
+  static int removeWhere(const std::string& base,
+                         const std::function<bool(std::string_view record)>& drop,
                          std::string& error);
 
   ~KeyedFile();
