@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -297,6 +299,66 @@ int KeyedFile::check(const std::string& base, std::string& error) {
   });
   if (status == kInUse) error = base + " is being written by a program that is running";
   return status;
+}
+
+int KeyedFile::removeWhere(const std::string& base,
+                           const std::function<bool(std::string_view record)>& drop,
+                           std::string& error) {
+  if (OpenPair::isOpen(base)) return refuseOpen(base, error);
+  // Opened as a program opens it: damage is refused, an index an interrupted write left
+  // behind is rebuilt first.
+  const OpenMode mode = OpenMode::kSingleUser;
+  int status = kOk;
+  auto pair = OpenPair::acquire(base, &mode, status, error);
+  if (!pair) return status;
+  const CreateSpec raw = pair->rawSpec();
+  const FileSpec spec = pair->spec();
+  const size_t length = spec.recordLength;
+  const uint64_t slots = pair->dataBytes() / length;
+  std::vector<std::pair<uint64_t, uint64_t>> runs;  // slots to clear, first and count
+  if (!engine::forEachSlot(pair->datFd(), length, 1, slots, [&](uint64_t n, const char* record) {
+        if (engine::isFreeSlot(record, length) || !drop(std::string_view(record, length))) return;
+        if (!runs.empty() && runs.back().first + runs.back().second == n) {
+          ++runs.back().second;
+        } else {
+          runs.emplace_back(n, 1);
+        }
+      })) {
+    error = pair->datPath() + ": cannot read the data";
+    return kIoError;
+  }
+  pair.reset();
+  if (runs.empty()) return kOk;
+  const std::string dat = base + ".DAT", idx = base + ".IDX";
+  if (int marked = engine::markIndexFile(idx, true, error); marked != kOk) return marked;
+  int fd = ::open(dat.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) {
+    error = dat + ": " + std::strerror(errno);
+    return engine::faultStatus(errno);
+  }
+  const std::string zeros(size_t{1} << 20, '\0');
+  int rc = 0;
+  for (auto [first, count] : runs) {
+    for (uint64_t done = 0; rc == 0 && done < count;) {
+      const uint64_t slotsNow = std::min<uint64_t>(count - done, zeros.size() / length);
+      const size_t bytes = slotsNow * length;
+      const auto at = static_cast<off_t>((first - 1 + done) * length);
+      const ssize_t put = writeFaultHere(dat.c_str()) ? -1 : pwrite(fd, zeros.data(), bytes, at);
+      if (put != static_cast<ssize_t>(bytes)) rc = put >= 0 || errno == 0 ? ENOSPC : errno;
+      done += slotsNow;
+    }
+    if (rc != 0) break;
+  }
+  if (rc == 0 && fdatasync(fd) != 0) rc = errno;
+  if (rc != 0) {
+    error = dat + ": cannot clear the deleted records: " + std::strerror(rc);
+    ::close(fd);
+    return engine::faultStatus(rc);
+  }
+  const std::string temp = tempName(idx);
+  status = engine::buildIndexFile(temp, raw, spec, fd, slots, false, error);
+  ::close(fd);
+  return status == kOk ? renameInto(temp, idx, error) : status;
 }
 
 bool KeyedFile::isUnfinishedIndex(const std::string& base) {
