@@ -292,33 +292,39 @@ void SortedKeys::add(const char* record, uint32_t recno) {
   const size_t at = bytes_.size();
   appendRuns(runs_, record, bytes_);
   appendRecordNumber(recno, bytes_);
-  unsigned char head[8] = {};
-  std::memcpy(head, bytes_.data() + at, std::min<size_t>(width_, 8));
-  uint64_t prefix = 0;
-  for (unsigned char b : head) prefix = prefix << 8 | b;
-  order_.push_back(Entry{prefix, static_cast<uint32_t>(order_.size())});
+  unsigned char head[16] = {};
+  std::memcpy(head, bytes_.data() + at, std::min<size_t>(width_, sizeof head));
+  Entry e{{0, 0}, static_cast<uint32_t>(order_.size())};
+  for (size_t i = 0; i < sizeof head; ++i) e.head[i / 8] = e.head[i / 8] << 8 | head[i];
+  order_.push_back(e);
 }
 
 void SortedKeys::sort() {
   const char* bytes = bytes_.data();
   const size_t width = width_;
   auto less = [bytes, width](const Entry& a, const Entry& b) {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    return width > 8 &&
-           std::memcmp(bytes + a.at * width + 8, bytes + b.at * width + 8, width - 8) < 0;
+    if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
+    if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
+    return width > 16 &&
+           std::memcmp(bytes + a.at * width + 16, bytes + b.at * width + 16, width - 16) < 0;
   };
   // Entries in record order are often in key order already (data added in key order).
   if (!std::is_sorted(order_.begin(), order_.end(), less))
     std::sort(order_.begin(), order_.end(), less);
 }
 
-bool SortedKeys::readData(int datFd, size_t recordLength, uint64_t slots) {
+bool SortedKeys::readData(int datFd, size_t recordLength, uint64_t slots,
+                          std::vector<uint32_t>* freeSlots) {
   // Reserved for every slot (pages of free slots are never touched), so that no copy of
   // the entries is made while they grow.
   bytes_.reserve(bytes_.size() + slots * width_);
   order_.reserve(order_.size() + slots);
   bool read = forEachSlot(datFd, recordLength, 1, slots, [&](uint64_t recno, const char* record) {
-    if (!isFreeSlot(record, recordLength)) add(record, static_cast<uint32_t>(recno));
+    if (!isFreeSlot(record, recordLength)) {
+      add(record, static_cast<uint32_t>(recno));
+    } else if (freeSlots != nullptr) {
+      freeSlots->push_back(static_cast<uint32_t>(recno));
+    }
   });
   if (read) sort();
   return read;
@@ -330,20 +336,12 @@ int fillFromData(MDB_txn* txn, const IndexDbs& dbs, const FileSpec& spec, int da
   for (size_t k = 0; rc == 0 && k < dbs.keys.size(); ++k) rc = mdb_drop(txn, dbs.keys[k], 0);
   const size_t length = spec.recordLength;
   MDB_val empty{0, nullptr};
-  std::string key;
-  // The free slots come in record order: each goes at the end of its database.
-  if (rc == 0 && !forEachSlot(datFd, length, 1, slots, [&](uint64_t recno, const char* record) {
-        if (rc != 0 || !isFreeSlot(record, length)) return;
-        key.clear();
-        appendRecordNumber(static_cast<uint32_t>(recno), key);
-        MDB_val k{key.size(), key.data()};
-        rc = mdb_put(txn, dbs.freeSlots, &k, &empty, MDB_APPEND);
-      }))
-    rc = EIO;
-  // One key at a time, its entries sorted and appended through a cursor.
+  std::vector<uint32_t> freeSlots;
+  // One key at a time, its entries sorted and appended through a cursor; the pass for
+  // the first key also finds the free slots.
   for (size_t n = 0; rc == 0 && n < spec.keys.size(); ++n) {
     SortedKeys sorted(spec.keys[n]);
-    if (!sorted.readData(datFd, length, slots)) rc = EIO;
+    if (!sorted.readData(datFd, length, slots, n == 0 ? &freeSlots : nullptr)) rc = EIO;
     MDB_cursor* cursor = nullptr;
     if (rc == 0) rc = mdb_cursor_open(txn, dbs.keys[n], &cursor);
     for (size_t i = 0; rc == 0 && i < sorted.size(); ++i) {
@@ -351,6 +349,14 @@ int fillFromData(MDB_txn* txn, const IndexDbs& dbs, const FileSpec& spec, int da
       rc = mdb_cursor_put(cursor, &k, &empty, MDB_APPEND);
     }
     if (cursor != nullptr) mdb_cursor_close(cursor);
+  }
+  // The free slots in record order, each at the end of its database.
+  std::string key;
+  for (size_t i = 0; rc == 0 && i < freeSlots.size(); ++i) {
+    key.clear();
+    appendRecordNumber(freeSlots[i], key);
+    MDB_val k{key.size(), key.data()};
+    rc = mdb_put(txn, dbs.freeSlots, &k, &empty, MDB_APPEND);
   }
   return rc;
 }

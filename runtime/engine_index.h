@@ -73,13 +73,15 @@ bool forEachSlot(int datFd, size_t length, uint64_t first, uint64_t last, Each&&
 
 // The index keys of one key over every used slot of a data file, in the order of its
 // database: entries of one width (the key bytes, then the record number big-endian),
-// ordered on their first eight bytes and then on the rest.
+// ordered on their first sixteen bytes and then on the rest.
 class SortedKeys {
  public:
   explicit SortedKeys(const KeyDefinition& key);
-  // Takes the entries of the used slots 1..slots of the data file and sorts them; false
-  // when the data cannot be read.
-  bool readData(int datFd, size_t recordLength, uint64_t slots);
+  // Takes the entries of the used slots 1..slots of the data file and sorts them; the
+  // free slots go to freeSlots when given, in record order. False when the data cannot be
+  // read.
+  bool readData(int datFd, size_t recordLength, uint64_t slots,
+                std::vector<uint32_t>* freeSlots = nullptr);
   size_t size() const { return order_.size(); }
   // The i-th entry in order.
   MDB_val at(size_t i) const {
@@ -91,8 +93,8 @@ class SortedKeys {
   void sort();
 
   struct Entry {
-    uint64_t prefix;  // the first eight bytes, big-endian (zeros past a short entry)
-    uint32_t at;      // entry number in bytes_
+    uint64_t head[2];  // the first sixteen bytes, big-endian (zeros past a short entry)
+    uint32_t at;       // entry number in bytes_
   };
   std::vector<KeySegment> runs_;
   size_t width_;

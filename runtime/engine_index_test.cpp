@@ -80,7 +80,7 @@ TEST(IndexFile, ShortButValidEnvironmentIsGrownNotRefused) {
   fs::remove_all(dir);
 }
 
-// Entries shorter than the eight bytes compared first, entries that agree on them and
+// Entries shorter than the sixteen bytes compared first, entries that agree on them and
 // differ after, keys of several segments: each in the order of plain byte strings.
 TEST(SortedKeys, OrderOfTheEntriesIsTheOrderOfTheirBytes) {
   struct Case {
@@ -92,6 +92,7 @@ TEST(SortedKeys, OrderOfTheEntriesIsTheOrderOfTheirBytes) {
       {"two bytes, under the first eight", {{3, 2}}, 3},
       {"four bytes, exactly eight with the record number", {{1, 4}}, 2},
       {"ten bytes, equal in the first eight", {{5, 10}}, 2},
+      {"eighteen bytes all equal, ordered by the record number", {{1, 18}}, 1},
       {"segments out of order", {{12, 3}, {1, 6}}, 4},
       {"wide key, many values", {{1, 20}}, 200},
   };
