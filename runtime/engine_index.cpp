@@ -308,9 +308,22 @@ void SortedKeys::sort() {
     return width > 16 &&
            std::memcmp(bytes + a.at * width + 16, bytes + b.at * width + 16, width - 16) < 0;
   };
-  // Entries in record order are often in key order already (data added in key order).
-  if (!std::is_sorted(order_.begin(), order_.end(), less))
-    std::sort(order_.begin(), order_.end(), less);
+  // Data added in key order gives entries mostly in order already: those above every
+  // entry before them stay as they are, the others are sorted apart and merged in.
+  std::vector<Entry> rest;
+  size_t kept = 0;
+  for (const Entry& e : order_) {
+    if (kept == 0 || less(order_[kept - 1], e)) {
+      order_[kept++] = e;
+    } else {
+      rest.push_back(e);
+    }
+  }
+  if (rest.empty()) return;
+  std::sort(rest.begin(), rest.end(), less);
+  std::copy(rest.begin(), rest.end(), order_.begin() + static_cast<std::ptrdiff_t>(kept));
+  std::inplace_merge(order_.begin(), order_.begin() + static_cast<std::ptrdiff_t>(kept),
+                     order_.end(), less);
 }
 
 bool SortedKeys::readData(int datFd, size_t recordLength, uint64_t slots,
@@ -334,30 +347,51 @@ int fillFromData(MDB_txn* txn, const IndexDbs& dbs, const FileSpec& spec, int da
                  uint64_t slots) {
   int rc = mdb_drop(txn, dbs.freeSlots, 0);
   for (size_t k = 0; rc == 0 && k < dbs.keys.size(); ++k) rc = mdb_drop(txn, dbs.keys[k], 0);
-  const size_t length = spec.recordLength;
+  const size_t length = spec.recordLength, keys = spec.keys.size();
+  const size_t perChunk = std::max<size_t>(1, (size_t{1} << 20) / length);
+  std::string chunk(perChunk * length, '\0'), key;
+  // Per key: its joined segments, a cursor, and the largest index key put so far. A key
+  // above it goes at the end of the database (pages filled up, no search); another goes
+  // in through the cursor, which finds its page without a search when it is the one the
+  // cursor stands on.
+  std::vector<std::vector<KeySegment>> runs;
+  std::vector<MDB_cursor*> cursors(keys, nullptr);
+  std::vector<std::string> largest(keys);
+  for (size_t n = 0; rc == 0 && n < keys; ++n) {
+    runs.push_back(joinedSegments(spec.keys[n]));
+    rc = mdb_cursor_open(txn, dbs.keys[n], &cursors[n]);
+  }
   MDB_val empty{0, nullptr};
-  std::vector<uint32_t> freeSlots;
-  // One key at a time, its entries sorted and appended through a cursor; the pass for
-  // the first key also finds the free slots.
-  for (size_t n = 0; rc == 0 && n < spec.keys.size(); ++n) {
-    SortedKeys sorted(spec.keys[n]);
-    if (!sorted.readData(datFd, length, slots, n == 0 ? &freeSlots : nullptr)) rc = EIO;
-    MDB_cursor* cursor = nullptr;
-    if (rc == 0) rc = mdb_cursor_open(txn, dbs.keys[n], &cursor);
-    for (size_t i = 0; rc == 0 && i < sorted.size(); ++i) {
-      MDB_val k = sorted.at(i);
-      rc = mdb_cursor_put(cursor, &k, &empty, MDB_APPEND);
+  for (uint64_t first = 0; rc == 0 && first < slots; first += perChunk) {
+    size_t count = std::min<uint64_t>(perChunk, slots - first);
+    ssize_t got = pread(datFd, chunk.data(), count * length, static_cast<off_t>(first * length));
+    if (got != static_cast<ssize_t>(count * length)) {
+      rc = EIO;
+      break;
     }
-    if (cursor != nullptr) mdb_cursor_close(cursor);
+    for (size_t i = 0; rc == 0 && i < count; ++i) {
+      const char* record = chunk.data() + i * length;
+      auto recno = static_cast<uint32_t>(first + i + 1);
+      if (isFreeSlot(record, length)) {
+        key.clear();
+        appendRecordNumber(recno, key);
+        MDB_val k{key.size(), key.data()};
+        rc = mdb_put(txn, dbs.freeSlots, &k, &empty, MDB_APPEND);
+        continue;
+      }
+      for (size_t n = 0; rc == 0 && n < keys; ++n) {
+        key.clear();
+        appendRuns(runs[n], record, key);
+        appendRecordNumber(recno, key);
+        MDB_val k{key.size(), key.data()};
+        const bool last = key > largest[n];
+        rc = mdb_cursor_put(cursors[n], &k, &empty, last ? MDB_APPEND : 0);
+        if (rc == 0 && last) largest[n] = key;
+      }
+    }
   }
-  // The free slots in record order, each at the end of its database.
-  std::string key;
-  for (size_t i = 0; rc == 0 && i < freeSlots.size(); ++i) {
-    key.clear();
-    appendRecordNumber(freeSlots[i], key);
-    MDB_val k{key.size(), key.data()};
-    rc = mdb_put(txn, dbs.freeSlots, &k, &empty, MDB_APPEND);
-  }
+  for (MDB_cursor* c : cursors)
+    if (c != nullptr) mdb_cursor_close(c);
   return rc;
 }
 

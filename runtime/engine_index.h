@@ -103,8 +103,7 @@ class SortedKeys {
 };
 
 // Empties the key and free-slot databases and fills them from the slots of the data
-// file (the .DAT is only read). Each key's entries are sorted first and appended in
-// order, so that every page is filled once and never split.
+// file (the .DAT is only read).
 int fillFromData(MDB_txn* txn, const IndexDbs& dbs, const FileSpec& spec, int datFd,
                  uint64_t slots);
 

@@ -117,27 +117,17 @@ std::string slotText(uint64_t slot) { return "record " + std::to_string(slot); }
 // holds exactly the sorted entries of the used slots, walked side by side, and every free
 // slot is in the free list, which holds no other. False when anything disagrees (the slot
 // by slot check then names it).
+constexpr size_t kWalkedBetweenDrops = 65536;
+
 bool indexMatchesData(OpenPair& pair, MDB_txn* txn, uint64_t slots) {
   const FileSpec& spec = pair.spec();
   const engine::IndexDbs& dbs = pair.dbs();
-  const size_t length = spec.recordLength;
-  std::vector<uint32_t> free;
-  if (!engine::forEachSlot(pair.datFd(), length, 1, slots, [&](uint64_t n, const char* record) {
-        if (engine::isFreeSlot(record, length)) free.push_back(static_cast<uint32_t>(n));
-      }))
-    return false;
-  std::string key;
-  for (uint32_t n : free) {
-    key.clear();
-    engine::appendRecordNumber(n, key);
-    MDB_val k{key.size(), key.data()}, v;
-    if (mdb_get(txn, dbs.freeSlots, &k, &v) != 0) return false;
-  }
-  if (engine::entryCount(txn, dbs.freeSlots) != free.size()) return false;
   const engine::MappedRange map = engine::findIndexMap(mdb_txn_env(txn));
+  std::vector<uint32_t> free;
   for (size_t i = 0; i < spec.keys.size(); ++i) {
     engine::SortedKeys sorted(spec.keys[i]);
-    if (!sorted.readData(pair.datFd(), length, slots)) return false;
+    if (!sorted.readData(pair.datFd(), spec.recordLength, slots, i == 0 ? &free : nullptr))
+      return false;
     MDB_cursor* cursor = nullptr;
     if (mdb_cursor_open(txn, dbs.keys[i], &cursor) != 0) return false;
     MDB_val k, v;
@@ -145,16 +135,24 @@ bool indexMatchesData(OpenPair& pair, MDB_txn* txn, uint64_t slots) {
     bool same = true;
     for (int rc = mdb_cursor_get(cursor, &k, &v, MDB_FIRST); same && rc == 0;
          rc = mdb_cursor_get(cursor, &k, &v, MDB_NEXT), ++at) {
+      // The pages walked are let go as the walk goes on (the index is only read).
+      if (at % kWalkedBetweenDrops == kWalkedBetweenDrops - 1) engine::dropMappedPages(map);
       const MDB_val want = at < sorted.size() ? sorted.at(at) : MDB_val{0, nullptr};
       same = at < sorted.size() && k.mv_size == want.mv_size &&
              std::memcmp(k.mv_data, want.mv_data, k.mv_size) == 0;
     }
     mdb_cursor_close(cursor);
-    // The pages walked are let go (the index is only read).
     engine::dropMappedPages(map);
     if (!same || at != sorted.size()) return false;
   }
-  return true;
+  std::string key;
+  for (uint32_t n : free) {
+    key.clear();
+    engine::appendRecordNumber(n, key);
+    MDB_val k{key.size(), key.data()}, v;
+    if (mdb_get(txn, dbs.freeSlots, &k, &v) != 0) return false;
+  }
+  return engine::entryCount(txn, dbs.freeSlots) == free.size();
 }
 
 // Every slot of the data must be indexed exactly as its bytes say.
