@@ -39,18 +39,34 @@ int writeDataFile(const std::string& path, int fromFd, uint64_t bytes, std::stri
     error = path + ": " + std::strerror(errno);
     return engine::faultStatus(errno);
   }
-  std::string buffer(size_t{1} << 20, '\0');
-  bool ok = true;
+  constexpr size_t kPiece = size_t{1} << 20;
+  std::string buffer;
+  bool ok = true, inKernel = true;
   int rc = 0;
   for (uint64_t done = 0; ok && done < bytes;) {
-    size_t want = std::min<uint64_t>(buffer.size(), bytes - done);
-    ssize_t got = pread(fromFd, buffer.data(), want, static_cast<off_t>(done));
-    ssize_t put = got <= 0 || writeFaultHere(path.c_str())
-                      ? -1
-                      : write(fd, buffer.data(), static_cast<size_t>(got));
+    size_t want = std::min<uint64_t>(kPiece, bytes - done);
+    ssize_t got = 0, put = -1;
+    if (writeFaultHere(path.c_str())) {
+      got = 1;
+      errno = ENOSPC;
+    } else if (inKernel) {
+      // The kernel copies between the files' pages, without a pass through this process.
+      loff_t from = static_cast<loff_t>(done);
+      put = got = copy_file_range(fromFd, &from, fd, nullptr, want, 0);
+      if (got < 0 && done == 0 &&
+          (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+        inKernel = false;  // a file system that cannot: read and write instead
+        continue;
+      }
+      if (got == 0) errno = EIO;  // the source ended before its size
+    } else {
+      buffer.resize(kPiece);
+      got = pread(fromFd, buffer.data(), want, static_cast<off_t>(done));
+      if (got > 0) put = write(fd, buffer.data(), static_cast<size_t>(got));
+    }
     ok = got > 0 && put == got;
     if (!ok) rc = got > 0 && put >= 0 ? ENOSPC : errno;  // a short write found the disk full
-    done += got > 0 ? static_cast<uint64_t>(got) : 0;
+    done += ok ? static_cast<uint64_t>(got) : 0;
   }
   if (ok && durable && fsync(fd) != 0) {
     ok = false;
