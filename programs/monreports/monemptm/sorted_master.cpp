@@ -22,7 +22,7 @@ int64_t fileSize(const std::string& path) {
 }
 
 constexpr size_t kSortBlock = 64 * 1024;
-constexpr size_t kMasterBlock = 8 * 1024;
+constexpr size_t kMasterBlock = 16 * 1024;
 
 // pread until `size` bytes or the end of the file; the bytes read.
 size_t readFully(int fd, char* data, size_t size, int64_t at) {
