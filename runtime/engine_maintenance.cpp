@@ -129,12 +129,13 @@ int storedSpec(const std::string& path, CreateSpec& spec, std::string& error) {
 
 std::string slotText(uint64_t slot) { return "record " + std::to_string(slot); }
 
+// Index entries walked between two lets-go of the pages walked.
+constexpr size_t kWalkedBetweenDrops = 65536;
+
 // Every slot of the data must be indexed exactly as its bytes say: each key's database
 // holds exactly the sorted entries of the used slots, walked side by side, and every free
 // slot is in the free list, which holds no other. False when anything disagrees (the slot
 // by slot check then names it).
-constexpr size_t kWalkedBetweenDrops = 65536;
-
 bool indexMatchesData(OpenPair& pair, MDB_txn* txn, uint64_t slots) {
   const FileSpec& spec = pair.spec();
   const engine::IndexDbs& dbs = pair.dbs();
