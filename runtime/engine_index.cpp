@@ -308,16 +308,25 @@ void SortedKeys::sort() {
     return width > 16 &&
            std::memcmp(bytes + a.at * width + 16, bytes + b.at * width + 16, width - 16) < 0;
   };
-  // Data added in key order gives entries mostly in order already: those above every
-  // entry before them stay as they are, the others are sorted apart and merged in.
+  // Data added in key order comes mostly in order of its leading bytes (a job's entries
+  // together, say), if not within them: entries whose first eight bytes are not below any
+  // before them stay where they are and are sorted group by group of equal first bytes;
+  // the others are sorted apart and merged in.
   std::vector<Entry> rest;
   size_t kept = 0;
   for (const Entry& e : order_) {
-    if (kept == 0 || less(order_[kept - 1], e)) {
+    if (kept == 0 || order_[kept - 1].head[0] <= e.head[0]) {
       order_[kept++] = e;
     } else {
       rest.push_back(e);
     }
+  }
+  for (size_t from = 0; from < kept;) {
+    size_t to = from + 1;
+    while (to < kept && order_[to].head[0] == order_[from].head[0]) ++to;
+    std::sort(order_.begin() + static_cast<std::ptrdiff_t>(from),
+              order_.begin() + static_cast<std::ptrdiff_t>(to), less);
+    from = to;
   }
   if (rest.empty()) return;
   std::sort(rest.begin(), rest.end(), less);

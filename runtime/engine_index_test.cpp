@@ -87,6 +87,9 @@ TEST(SortedKeys, OrderOfTheEntriesIsTheOrderOfTheirBytes) {
     const char* label;
     std::vector<KeySegment> segments;
     int alphabet;  // distinct bytes at each key position (few: many equal keys)
+    // When set: the first eight bytes ascend in groups of this many records (data added
+    // in key order, shuffled within a job), every seventh record out of line.
+    uint32_t grouped = 0;
   };
   const Case cases[] = {
       {"two bytes, under the first eight", {{3, 2}}, 3},
@@ -95,6 +98,7 @@ TEST(SortedKeys, OrderOfTheEntriesIsTheOrderOfTheirBytes) {
       {"eighteen bytes all equal, ordered by the record number", {{1, 18}}, 1},
       {"segments out of order", {{12, 3}, {1, 6}}, 4},
       {"wide key, many values", {{1, 20}}, 200},
+      {"ascending groups, shuffled within, some out of line", {{1, 12}}, 5, 40},
   };
   constexpr size_t kLength = 24;
   constexpr uint32_t kSlots = 3000;
@@ -111,6 +115,11 @@ TEST(SortedKeys, OrderOfTheEntriesIsTheOrderOfTheirBytes) {
       std::string record(kLength, '\0');
       if (rng() % 10 != 0) {  // one slot in ten left free
         for (char& b : record) b = static_cast<char>('A' + rng() % c.alphabet);
+        if (c.grouped != 0 && n % 7 != 0) {
+          char lead[16];
+          std::snprintf(lead, sizeof lead, "%08u", n / c.grouped);
+          record.replace(0, 8, lead, 8);
+        }
         std::string entry;
         for (const KeySegment& g : c.segments) entry += record.substr(g.position - 1, g.length);
         entry += {static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),
