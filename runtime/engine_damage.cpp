@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <functional>
 
 #include "runtime/engine_index.h"
 #include "runtime/engine_pair.h"
@@ -15,24 +14,6 @@ namespace {
 
 std::string counted(uint64_t n, const char* noun) {
   return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
-}
-
-// Calls each(recno, bytes) for the slots first..last of the data, read a chunk at a time;
-// false when the data cannot be read.
-bool forEachSlot(const OpenPair& pair, uint64_t first, uint64_t last,
-                 const std::function<void(uint64_t, const char*)>& each) {
-  const size_t length = pair.spec().recordLength;
-  const uint64_t perChunk = std::max<size_t>(1, (size_t{1} << 20) / length);
-  std::string chunk(perChunk * length, '\0');
-  for (uint64_t from = first; from <= last; from += perChunk) {
-    const uint64_t count = std::min(perChunk, last - from + 1);
-    const ssize_t want = static_cast<ssize_t>(count * length);
-    if (pread(pair.datFd(), chunk.data(), static_cast<size_t>(want),
-              static_cast<off_t>((from - 1) * length)) != want)
-      return false;
-    for (uint64_t i = 0; i < count; ++i) each(from + i, chunk.data() + i * length);
-  }
-  return true;
 }
 
 // The free list from slot `from` on, as record numbers.
@@ -75,9 +56,10 @@ std::string slotsGone(const OpenPair& pair, MDB_txn* txn, uint64_t dataSlots, ui
 std::string slotsUnlisted(const OpenPair& pair, uint64_t dataSlots, uint64_t listed) {
   const size_t length = pair.spec().recordLength;
   RecordList records;
-  bool read = forEachSlot(pair, listed + 1, dataSlots, [&](uint64_t n, const char* bytes) {
-    if (!isFreeSlot(bytes, length)) records.add(n);
-  });
+  bool read =
+      forEachSlot(pair.datFd(), length, listed + 1, dataSlots, [&](uint64_t n, const char* bytes) {
+        if (!isFreeSlot(bytes, length)) records.add(n);
+      });
   if (read && records.count() == 0)
     return pair.datPath() + ": the data file has " + counted(dataSlots - listed, "free slot") +
            " beyond the " + std::to_string(listed) + " its index lists";
@@ -129,7 +111,7 @@ std::string freeSlotDamage(const OpenPair& pair, MDB_txn* txn, uint64_t dataSlot
   std::vector<uint64_t> freed = freeSlotsFrom(pair, txn, 1);
   auto nextFree = freed.begin();
   RecordList zeroed, unlisted;
-  bool read = forEachSlot(pair, 1, dataSlots, [&](uint64_t n, const char* bytes) {
+  bool read = forEachSlot(pair.datFd(), length, 1, dataSlots, [&](uint64_t n, const char* bytes) {
     while (nextFree != freed.end() && *nextFree < n) ++nextFree;
     const bool listedFree = nextFree != freed.end() && *nextFree == n;
     const bool free = isFreeSlot(bytes, length);

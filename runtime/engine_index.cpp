@@ -285,6 +285,73 @@ uint32_t recordNumberOf(const MDB_val& indexKey) {
   return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
 }
 
+SortedKeys::SortedKeys(const KeyDefinition& key)
+    : runs_(joinedSegments(key)), width_(static_cast<size_t>(key.length()) + 4) {}
+
+void SortedKeys::add(const char* record, uint32_t recno) {
+  const size_t at = bytes_.size();
+  appendRuns(runs_, record, bytes_);
+  appendRecordNumber(recno, bytes_);
+  unsigned char head[16] = {};
+  std::memcpy(head, bytes_.data() + at, std::min<size_t>(width_, sizeof head));
+  Entry e{{0, 0}, static_cast<uint32_t>(order_.size())};
+  for (size_t i = 0; i < sizeof head; ++i) e.head[i / 8] = e.head[i / 8] << 8 | head[i];
+  order_.push_back(e);
+}
+
+void SortedKeys::sort() {
+  const char* bytes = bytes_.data();
+  const size_t width = width_;
+  auto less = [bytes, width](const Entry& a, const Entry& b) {
+    if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
+    if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
+    return width > 16 &&
+           std::memcmp(bytes + a.at * width + 16, bytes + b.at * width + 16, width - 16) < 0;
+  };
+  // Data added in key order comes mostly in order of its leading bytes (a job's entries
+  // together, say), if not within them: entries whose first eight bytes are not below any
+  // before them stay where they are and are sorted group by group of equal first bytes;
+  // the others are sorted apart and merged in.
+  std::vector<Entry> rest;
+  size_t kept = 0;
+  for (const Entry& e : order_) {
+    if (kept == 0 || order_[kept - 1].head[0] <= e.head[0]) {
+      order_[kept++] = e;
+    } else {
+      rest.push_back(e);
+    }
+  }
+  for (size_t from = 0; from < kept;) {
+    size_t to = from + 1;
+    while (to < kept && order_[to].head[0] == order_[from].head[0]) ++to;
+    std::sort(order_.begin() + static_cast<std::ptrdiff_t>(from),
+              order_.begin() + static_cast<std::ptrdiff_t>(to), less);
+    from = to;
+  }
+  if (rest.empty()) return;
+  std::sort(rest.begin(), rest.end(), less);
+  std::copy(rest.begin(), rest.end(), order_.begin() + static_cast<std::ptrdiff_t>(kept));
+  std::inplace_merge(order_.begin(), order_.begin() + static_cast<std::ptrdiff_t>(kept),
+                     order_.end(), less);
+}
+
+bool SortedKeys::readData(int datFd, size_t recordLength, uint64_t slots,
+                          std::vector<uint32_t>* freeSlots) {
+  // Reserved for every slot (pages of free slots are never touched), so that no copy of
+  // the entries is made while they grow.
+  bytes_.reserve(bytes_.size() + slots * width_);
+  order_.reserve(order_.size() + slots);
+  bool read = forEachSlot(datFd, recordLength, 1, slots, [&](uint64_t recno, const char* record) {
+    if (!isFreeSlot(record, recordLength)) {
+      add(record, static_cast<uint32_t>(recno));
+    } else if (freeSlots != nullptr) {
+      freeSlots->push_back(static_cast<uint32_t>(recno));
+    }
+  });
+  if (read) sort();
+  return read;
+}
+
 int fillFromData(MDB_txn* txn, const IndexDbs& dbs, const FileSpec& spec, int datFd,
                  uint64_t slots) {
   int rc = mdb_drop(txn, dbs.freeSlots, 0);

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <lmdb.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -64,6 +66,42 @@ void makeIndexKey(const KeyDefinition& key, const char* record, uint32_t recno, 
 void appendRecordNumber(uint32_t recno, std::string& out);
 uint32_t recordNumberOf(const MDB_val& indexKey);
 
+// Calls each(recno, bytes) for the slots first..last (from 1) of the data file, read a
+// megabyte at a time; false when the data cannot be read.
+template <typename Each>
+bool forEachSlot(int datFd, size_t length, uint64_t first, uint64_t last, Each&& each);
+
+// The index keys of one key over every used slot of a data file, in the order of its
+// database: entries of one width (the key bytes, then the record number big-endian),
+// ordered on their first sixteen bytes and then on the rest.
+class SortedKeys {
+ public:
+  explicit SortedKeys(const KeyDefinition& key);
+  // Takes the entries of the used slots 1..slots of the data file and sorts them; the
+  // free slots go to freeSlots when given, in record order. False when the data cannot be
+  // read.
+  bool readData(int datFd, size_t recordLength, uint64_t slots,
+                std::vector<uint32_t>* freeSlots = nullptr);
+  size_t size() const { return order_.size(); }
+  // The i-th entry in order.
+  MDB_val at(size_t i) const {
+    return MDB_val{width_, const_cast<char*>(bytes_.data()) + order_[i].at * width_};
+  }
+
+ private:
+  void add(const char* record, uint32_t recno);
+  void sort();
+
+  struct Entry {
+    uint64_t head[2];  // the first sixteen bytes, big-endian (zeros past a short entry)
+    uint32_t at;       // entry number in bytes_
+  };
+  std::vector<KeySegment> runs_;
+  size_t width_;
+  std::string bytes_;
+  std::vector<Entry> order_;
+};
+
 // Empties the key and free-slot databases and fills them from the slots of the data
 // file (the .DAT is only read).
 int fillFromData(MDB_txn* txn, const IndexDbs& dbs, const FileSpec& spec, int datFd,
@@ -97,5 +135,22 @@ std::string lockFileOf(const std::string& path);
 
 // Adds group read and write permission (files of shared data must be shareable).
 void makeShareable(const std::string& path);
+
+template <typename Each>
+bool forEachSlot(int datFd, size_t length, uint64_t first, uint64_t last, Each&& each) {
+  if (last < first) return true;
+  const uint64_t perChunk =
+      std::min<uint64_t>(std::max<size_t>(1, (size_t{1} << 20) / length), last - first + 1);
+  std::string chunk(perChunk * length, '\0');
+  for (uint64_t from = first; from <= last; from += perChunk) {
+    const uint64_t count = std::min(perChunk, last - from + 1);
+    const auto want = static_cast<ssize_t>(count * length);
+    if (pread(datFd, chunk.data(), static_cast<size_t>(want),
+              static_cast<off_t>((from - 1) * length)) != want)
+      return false;
+    for (uint64_t i = 0; i < count; ++i) each(from + i, chunk.data() + i * length);
+  }
+  return true;
+}
 
 }  // namespace koral::rt::engine

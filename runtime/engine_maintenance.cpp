@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "runtime/engine_damage.h"
 #include "runtime/engine_index.h"
@@ -36,18 +39,34 @@ int writeDataFile(const std::string& path, int fromFd, uint64_t bytes, std::stri
     error = path + ": " + std::strerror(errno);
     return engine::faultStatus(errno);
   }
-  std::string buffer(size_t{1} << 20, '\0');
-  bool ok = true;
+  constexpr size_t kPiece = size_t{1} << 20;
+  std::string buffer;
+  bool ok = true, inKernel = true;
   int rc = 0;
   for (uint64_t done = 0; ok && done < bytes;) {
-    size_t want = std::min<uint64_t>(buffer.size(), bytes - done);
-    ssize_t got = pread(fromFd, buffer.data(), want, static_cast<off_t>(done));
-    ssize_t put = got <= 0 || writeFaultHere(path.c_str())
-                      ? -1
-                      : write(fd, buffer.data(), static_cast<size_t>(got));
+    size_t want = std::min<uint64_t>(kPiece, bytes - done);
+    ssize_t got = 0, put = -1;
+    if (writeFaultHere(path.c_str())) {
+      got = 1;
+      errno = ENOSPC;
+    } else if (inKernel) {
+      // The kernel copies between the files' pages, without a pass through this process.
+      loff_t from = static_cast<loff_t>(done);
+      put = got = copy_file_range(fromFd, &from, fd, nullptr, want, 0);
+      if (got < 0 && done == 0 &&
+          (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+        inKernel = false;  // a file system that cannot: read and write instead
+        continue;
+      }
+      if (got == 0) errno = EIO;  // the source ended before its size
+    } else {
+      buffer.resize(kPiece);
+      got = pread(fromFd, buffer.data(), want, static_cast<off_t>(done));
+      if (got > 0) put = write(fd, buffer.data(), static_cast<size_t>(got));
+    }
     ok = got > 0 && put == got;
     if (!ok) rc = got > 0 && put >= 0 ? ENOSPC : errno;  // a short write found the disk full
-    done += got > 0 ? static_cast<uint64_t>(got) : 0;
+    done += ok ? static_cast<uint64_t>(got) : 0;
   }
   if (ok && durable && fsync(fd) != 0) {
     ok = false;
@@ -109,6 +128,49 @@ int storedSpec(const std::string& path, CreateSpec& spec, std::string& error) {
 }
 
 std::string slotText(uint64_t slot) { return "record " + std::to_string(slot); }
+
+// Index entries walked between two lets-go of the pages walked.
+constexpr size_t kWalkedBetweenDrops = 65536;
+
+// Every slot of the data must be indexed exactly as its bytes say: each key's database
+// holds exactly the sorted entries of the used slots, walked side by side, and every free
+// slot is in the free list, which holds no other. False when anything disagrees (the slot
+// by slot check then names it).
+bool indexMatchesData(OpenPair& pair, MDB_txn* txn, uint64_t slots) {
+  const FileSpec& spec = pair.spec();
+  const engine::IndexDbs& dbs = pair.dbs();
+  const engine::MappedRange map = engine::findIndexMap(mdb_txn_env(txn));
+  std::vector<uint32_t> free;
+  for (size_t i = 0; i < spec.keys.size(); ++i) {
+    engine::SortedKeys sorted(spec.keys[i]);
+    if (!sorted.readData(pair.datFd(), spec.recordLength, slots, i == 0 ? &free : nullptr))
+      return false;
+    MDB_cursor* cursor = nullptr;
+    if (mdb_cursor_open(txn, dbs.keys[i], &cursor) != 0) return false;
+    MDB_val k, v;
+    size_t at = 0;
+    bool same = true;
+    for (int rc = mdb_cursor_get(cursor, &k, &v, MDB_FIRST); same && rc == 0;
+         rc = mdb_cursor_get(cursor, &k, &v, MDB_NEXT), ++at) {
+      // The pages walked are let go as the walk goes on (the index is only read).
+      if (at % kWalkedBetweenDrops == kWalkedBetweenDrops - 1) engine::dropMappedPages(map);
+      const MDB_val want = at < sorted.size() ? sorted.at(at) : MDB_val{0, nullptr};
+      same = at < sorted.size() && k.mv_size == want.mv_size &&
+             std::memcmp(k.mv_data, want.mv_data, k.mv_size) == 0;
+    }
+    mdb_cursor_close(cursor);
+    engine::dropMappedPages(map);
+    if (!same || at != sorted.size()) return false;
+  }
+  std::string key;
+  for (uint32_t n : free) {
+    key.clear();
+    engine::appendRecordNumber(n, key);
+    MDB_val k{key.size(), key.data()}, v;
+    if (mdb_get(txn, dbs.freeSlots, &k, &v) != 0) return false;
+  }
+  return engine::entryCount(txn, dbs.freeSlots) == free.size();
+}
 
 // Every slot of the data must be indexed exactly as its bytes say.
 int checkSlots(OpenPair& pair, MDB_txn* txn, uint64_t slots, std::string& error) {
@@ -246,11 +308,72 @@ int KeyedFile::check(const std::string& base, std::string& error) {
         error = damage;
         return int{kDamaged};
       }
+      if (indexMatchesData(*pair, txn, bytes / length)) return int{kOk};
       return checkSlots(*pair, txn, bytes / length, error);
     });
   });
   if (status == kInUse) error = base + " is being written by a program that is running";
   return status;
+}
+
+int KeyedFile::removeWhere(const std::string& base,
+                           const std::function<bool(std::string_view record)>& drop,
+                           std::string& error) {
+  if (OpenPair::isOpen(base)) return refuseOpen(base, error);
+  // Opened as a program opens it: damage is refused, an index an interrupted write left
+  // behind is rebuilt first.
+  const OpenMode mode = OpenMode::kSingleUser;
+  int status = kOk;
+  auto pair = OpenPair::acquire(base, &mode, status, error);
+  if (!pair) return status;
+  const CreateSpec raw = pair->rawSpec();
+  const FileSpec spec = pair->spec();
+  const size_t length = spec.recordLength;
+  const uint64_t slots = pair->dataBytes() / length;
+  std::vector<std::pair<uint64_t, uint64_t>> runs;  // slots to clear, first and count
+  if (!engine::forEachSlot(pair->datFd(), length, 1, slots, [&](uint64_t n, const char* record) {
+        if (engine::isFreeSlot(record, length) || !drop(std::string_view(record, length))) return;
+        if (!runs.empty() && runs.back().first + runs.back().second == n) {
+          ++runs.back().second;
+        } else {
+          runs.emplace_back(n, 1);
+        }
+      })) {
+    error = pair->datPath() + ": cannot read the data";
+    return kIoError;
+  }
+  pair.reset();
+  if (runs.empty()) return kOk;
+  const std::string dat = base + ".DAT", idx = base + ".IDX";
+  if (int marked = engine::markIndexFile(idx, true, error); marked != kOk) return marked;
+  int fd = ::open(dat.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) {
+    error = dat + ": " + std::strerror(errno);
+    return engine::faultStatus(errno);
+  }
+  const std::string zeros(size_t{1} << 20, '\0');
+  int rc = 0;
+  for (auto [first, count] : runs) {
+    for (uint64_t done = 0; rc == 0 && done < count;) {
+      const uint64_t slotsNow = std::min<uint64_t>(count - done, zeros.size() / length);
+      const size_t bytes = slotsNow * length;
+      const auto at = static_cast<off_t>((first - 1 + done) * length);
+      const ssize_t put = writeFaultHere(dat.c_str()) ? -1 : pwrite(fd, zeros.data(), bytes, at);
+      if (put != static_cast<ssize_t>(bytes)) rc = put >= 0 || errno == 0 ? ENOSPC : errno;
+      done += slotsNow;
+    }
+    if (rc != 0) break;
+  }
+  if (rc == 0 && fdatasync(fd) != 0) rc = errno;
+  if (rc != 0) {
+    error = dat + ": cannot clear the deleted records: " + std::strerror(rc);
+    ::close(fd);
+    return engine::faultStatus(rc);
+  }
+  const std::string temp = tempName(idx);
+  status = engine::buildIndexFile(temp, raw, spec, fd, slots, false, error);
+  ::close(fd);
+  return status == kOk ? renameInto(temp, idx, error) : status;
 }
 
 bool KeyedFile::isUnfinishedIndex(const std::string& base) {

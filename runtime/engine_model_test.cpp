@@ -258,6 +258,25 @@ TEST_P(EngineModel, MatchesTheModel) {
   }
   files.clear();
   EXPECT_EQ(KeyedFile::check(dir.base("M"), error), kOk) << error;
+  // An index built again from the data, in place or for a copy, reads as the model does.
+  ASSERT_EQ(KeyedFile::rebuildIndex(dir.base("M"), nullptr, error), kOk) << error;
+  ASSERT_EQ(KeyedFile::copyPair(dir.base("M"), dir.base("C"), error), kOk) << error;
+  for (const char* name : {"M", "C"}) {
+    EXPECT_EQ(KeyedFile::check(dir.base(name), error), kOk) << name << ": " << error;
+    auto file = testing::openOrDie(dir.base(name), c.mode);
+    model.forgetPositions();
+    model.use(0);
+    for (int key = 0; key < 2; ++key) {
+      std::string got, want;
+      int a = file->getFirst(key, got), b = model.first(key, false, want);
+      for (size_t read = 0; a == kOk && b == kOk; ++read) {
+        ASSERT_EQ(got, want) << c.label << " " << name << " key " << key << " entry " << read;
+        a = file->getNext(key, got);
+        b = model.next(key, true, want);
+      }
+      EXPECT_EQ(a, b) << c.label << " " << name << " key " << key;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

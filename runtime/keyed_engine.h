@@ -8,8 +8,10 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace koral::rt {
@@ -79,6 +81,14 @@ class KeyedFile {
   enum class Copy { kDurable, kWorkingCopy };
   static int copyPair(const std::string& from, const std::string& to, std::string& error,
                       Copy kind = Copy::kDurable);
+  // Deletes from a closed pair, in one pass over its data, every record for which drop
+  // is true, leaving the pair as deleting each would (its slot all NUL and free): the
+  // index is marked as behind its data, the slots cleared, and the index built again, so
+  // that a process cut off in between leaves a pair whose index its next open rebuilds.
+  // Only for a pair that no process has open.
+  static int removeWhere(const std::string& base,
+                         const std::function<bool(std::string_view record)>& drop,
+                         std::string& error);
 
   ~KeyedFile();
   KeyedFile(const KeyedFile&) = delete;

@@ -10,6 +10,7 @@
 
 #include <fstream>
 
+#include "runtime/engine_index.h"
 #include "runtime/engine_test_util.h"
 
 namespace koral::rt {
@@ -304,6 +305,101 @@ TEST(KeyedFile, RebuildCheckAndCopy) {
   for (const auto& entry :
        std::filesystem::directory_iterator(std::filesystem::path(dir.base("F")).parent_path()))
     EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+// The keys of every record, key by key in key order.
+std::vector<std::string> keyOrder(const std::string& base) {
+  auto file = testing::openOrDie(base, OpenMode::kSingleUser);
+  std::vector<std::string> out;
+  for (int key = 0; key < 2; ++key) {
+    std::string record;
+    for (int rc = file->getFirst(key, record); rc == kOk; rc = file->getNext(key, record))
+      out.push_back(std::to_string(key) + record);
+  }
+  return out;
+}
+
+// One pass that drops what the predicate names leaves the pair a delete of each record
+// leaves: the same data bytes, the same key order, the same slots reused afterwards.
+TEST(KeyedFile, RemoveWhereLeavesThePairDeletesOneByOneLeave) {
+  ScratchDir dir;
+  std::string error;
+  for (const char* name : {"F", "G"}) {
+    ASSERT_EQ(KeyedFile::create(dir.base(name), encodeSpec(twoKeySpec(false)), error), kOk);
+    auto file = testing::openOrDie(dir.base(name), OpenMode::kSingleUser);
+    for (int i = 0; i < 300; ++i) {
+      char text[16];
+      std::snprintf(text, sizeof text, "%04d%c%c", i * 37 % 1000, 'A' + i % 7, 'a' + i % 3);
+      ASSERT_EQ(file->insert(recordOf(text)), kOk);
+    }
+    std::string record;  // a free slot before the pass: it stays free
+    ASSERT_EQ(file->getFirst(1, record), kOk);
+    ASSERT_EQ(file->remove(), kOk);
+  }
+  auto dropped = [](std::string_view record) { return record[4] == 'B' || record[4] == 'E'; };
+  ASSERT_EQ(KeyedFile::removeWhere(dir.base("F"), dropped, error), kOk) << error;
+  {
+    auto file = testing::openOrDie(dir.base("G"), OpenMode::kSingleUser);
+    std::string record;
+    int rc = file->getFirst(0, record);
+    while (rc == kOk) {
+      if (dropped(record)) {
+        ASSERT_EQ(file->remove(), kOk);
+        rc = file->getGreaterOrEqual(0, record, record);
+      } else {
+        rc = file->getNext(0, record);
+      }
+    }
+  }
+  EXPECT_EQ(readBytes(dir.base("F.DAT")), readBytes(dir.base("G.DAT")));
+  EXPECT_EQ(keyOrder(dir.base("F")), keyOrder(dir.base("G")));
+  for (const char* name : {"F", "G"}) {
+    EXPECT_EQ(KeyedFile::check(dir.base(name), error), kOk) << name << ": " << error;
+    auto file = testing::openOrDie(dir.base(name), OpenMode::kSingleUser);
+    for (const char* text : {"9990Zz", "9991Zz", "9992Zz"})
+      ASSERT_EQ(file->insert(recordOf(text)), kOk);
+  }
+  EXPECT_EQ(readBytes(dir.base("F.DAT")), readBytes(dir.base("G.DAT")));
+  // Nothing to drop changes nothing; a pair this process has open is refused.
+  const std::string before = readBytes(dir.base("F.DAT"));
+  EXPECT_EQ(KeyedFile::removeWhere(
+                dir.base("F"), [](std::string_view) { return false; }, error),
+            kOk);
+  EXPECT_EQ(readBytes(dir.base("F.DAT")), before);
+  auto open = testing::openOrDie(dir.base("F"), OpenMode::kSingleUser);
+  EXPECT_NE(KeyedFile::removeWhere(dir.base("F"), dropped, error), kOk);
+  open.reset();
+  EXPECT_EQ(readBytes(dir.base("F.DAT")), before);
+}
+
+// Cut off after the index was marked and some slots cleared (here: the index left
+// behind as the pass leaves it before the rebuild), the next open rebuilds the index
+// from the data and the pass can simply run again.
+TEST(KeyedFile, RemoveWhereCutOffBeforeTheRebuildIsRecoveredAtOpen) {
+  ScratchDir dir;
+  std::string error;
+  ASSERT_EQ(KeyedFile::create(dir.base("F"), encodeSpec(twoKeySpec(false)), error), kOk);
+  {
+    auto file = testing::openOrDie(dir.base("F"), OpenMode::kSingleUser);
+    for (const char* text : {"AAAA", "BBBB", "CCCC", "DDDD"})
+      ASSERT_EQ(file->insert(recordOf(text)), kOk);
+  }
+  const std::string index = readBytes(dir.base("F.IDX"));
+  auto dropB = [](std::string_view record) { return record[0] == 'B'; };
+  ASSERT_EQ(KeyedFile::removeWhere(dir.base("F"), dropB, error), kOk) << error;
+  const std::string data = readBytes(dir.base("F.DAT"));
+  // The old index, marked as behind its data, beside the cleared slot.
+  writeBytes(dir.base("F.IDX"), index);
+  std::filesystem::remove(dir.base("F.IDX-lock"));
+  ASSERT_EQ(engine::markIndexFile(dir.base("F.IDX"), true, error), kOk) << error;
+  std::vector<std::string> want = {"0" + recordOf("AAAA"), "0" + recordOf("CCCC"),
+                                   "0" + recordOf("DDDD")};
+  std::vector<std::string> got = keyOrder(dir.base("F"));
+  got.resize(std::min<size_t>(got.size(), 3));
+  EXPECT_EQ(got, want);
+  ASSERT_EQ(KeyedFile::removeWhere(dir.base("F"), dropB, error), kOk) << error;
+  EXPECT_EQ(readBytes(dir.base("F.DAT")), data);
+  EXPECT_EQ(KeyedFile::check(dir.base("F"), error), kOk) << error;
 }
 
 TEST(KeyedFile, BadInputIsRefusedAndLeftAsItIs) {

@@ -43,11 +43,33 @@ std::string lineDate(const KeyedFileRoutine& j) {
   return journalDate(j.get(jrl::glYear), j.get(jrl::glMonth));
 }
 
+// A full close in single-user mode: the lines up to the cutoff go in one pass over the
+// journal's data (opened and closed first as the line by line pass would).
+void removeClosedLines(Program& p, KeyedFileRoutine& j, const std::string& cutoff) {
+  j.op(opOpen);
+  j.op(opClose);
+  std::string error, line;
+  int status = rt::KeyedFile::removeWhere(
+      p.path(j.name()),
+      [&](std::string_view record) {
+        line.assign(record);
+        return journalDate(rec::get(line, jrl::glYear), rec::get(line, jrl::glMonth)) <= cutoff;
+      },
+      error);
+  if (status != 0)
+    raisePairError(j.name(), status, rt::kFileErrorBase + status,
+                   "cannot remove old records from " + j.name() + ": " + error);
+}
+
 // Every line up to the cutoff: a full close removes it, a mid-month close takes the
 // reversal amount off accrual lines. Lines of later periods are passed over, so that
 // older lines after them in key order are reached too.
-void cleanJournal(State& s, const std::string& cutoff, bool midMonth) {
+void cleanJournal(Program& p, State& s, const std::string& cutoff, bool midMonth) {
   KeyedFileRoutine& j = s.journal;
+  if (!midMonth && p.networkMode == 0) {
+    removeClosedLines(p, j, cutoff);
+    return;
+  }
   j.op(opOpen);
   int status = j.op(opGetFirst);
   while (status == 0) {
@@ -265,7 +287,7 @@ void closeMonth(Program& p, State& s) {
     return;
   }
   progress("Removing old records from General Ledger Journal.");
-  cleanJournal(s, year + month, midMonth);
+  cleanJournal(p, s, year + month, midMonth);
   std::vector<Replacement> rows = replacementRows(p, midMonth);
   if (!midMonth) {
     if (p.cb.timeInstalled != 0) {

@@ -3,6 +3,9 @@
 // month-end report sequence at MONISSUE.
 #include "siblings/monstart/monstart.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <string>
 
@@ -26,18 +29,34 @@ struct Copy {
   bool wanted;
 };
 
+// A working copy's data goes to the disk in the background while the reports run, so
+// that the close, which makes every file durable before it goes live, finds it written.
+void startWriteback(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  // Only a head start: the close's sync is what makes the file durable.
+  (void)sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  ::close(fd);
+}
+
+// The copies are working files: the close makes them durable before they replace the
+// live files, and a month-end that does not get that far makes them again.
 void makeWorkingCopies(Program& p) {
   const CommonBlock& b = p.cb;
   const Copy copies[] = {
-      {"PBMASTER", "PBEOMMAS", b.pbInstalled != 0}, {"JOB", "PBEOMJOB", true},
-      {"PBGLJRL", "PBGLJRLN", true},                {"PB2GL", "PB2GLNEW", b.glInstalled != 0},
+      {"PBMASTER", "PBEOMMAS", b.pbInstalled != 0},
+      {"JOB", "PBEOMJOB", true},
+      {"PBGLJRL", "PBGLJRLN", true},
+      {"PB2GL", "PB2GLNEW", b.glInstalled != 0},
       {"ARUNAPCR", "PBUNAPCR", b.arInstalled != 0},
   };
   for (const Copy& c : copies) {
     if (!c.wanted) continue;
     std::string error;
-    if (int status = rt::KeyedFile::copyPair(p.path(c.live), p.path(c.working), error))
+    if (int status = rt::KeyedFile::copyPair(p.path(c.live), p.path(c.working), error,
+                                             rt::KeyedFile::Copy::kWorkingCopy))
       raisePairError(c.live, status, 75, "cannot copy " + std::string(c.live) + ": " + error);
+    startWriteback(p.path(std::string(c.working) + ".DAT"));
     fileSetup(p.path(std::string(c.working) + ".DAT"), p.networkMode);
     fileSetup(p.path(std::string(c.working) + ".IDX"), p.networkMode);
   }
@@ -54,8 +73,8 @@ std::string currentPeriodText() {
   KeyedFileRoutine control{"PBCONTRL", rec::control::layout, Guard::kPbControl};
   control.op(opOpen);
   int status = control.op(opGetFirst);
-  std::string text = control.get(rec::control::periodMonth) + "-" +
-                     control.get(rec::control::periodYear);
+  std::string text =
+      control.get(rec::control::periodMonth) + "-" + control.get(rec::control::periodYear);
   control.op(opClose);
   if (status != 0) raiseError(62, "no control record in PBCONTRL");
   return text;

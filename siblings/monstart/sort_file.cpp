@@ -4,8 +4,7 @@
 #include "siblings/monstart/sort_file.h"
 
 #include <algorithm>
-#include <array>
-#include <cstring>
+#include <cstdint>
 #include <fstream>
 #include <vector>
 
@@ -23,14 +22,23 @@ constexpr const rec::Field* kKeyFields[] = {&pbm::time::employeeNo, &pbm::client
 static_assert(pbm::time::employeeNo.width + pbm::clientNo.width + pbm::jobNo.width ==
               kSortKeyLength);
 
+// The key's bytes as two big-endian integers (their order is the order of the bytes).
 struct Keyed {
-  std::array<char, kSortKeyLength> key;
+  uint64_t head;  // key bytes 1-8
+  uint32_t tail;  // the rest
   uint32_t recordNumber;
   bool operator<(const Keyed& other) const {
-    int c = std::memcmp(key.data(), other.key.data(), key.size());
-    return c != 0 ? c < 0 : recordNumber < other.recordNumber;
+    if (head != other.head) return head < other.head;
+    if (tail != other.tail) return tail < other.tail;
+    return recordNumber < other.recordNumber;
+  }
+  void keyBytes(char* to) const {
+    for (int i = 0; i < 8; ++i) to[i] = static_cast<char>(head >> (56 - 8 * i));
+    for (int i = 8; i < kSortKeyLength; ++i)
+      to[i] = static_cast<char>(tail >> (8 * (kSortKeyLength - 1 - i)));
   }
 };
+static_assert(kSortKeyLength > 8 && kSortKeyLength <= 12);
 
 // The record's field, blanks where the record is too short (as rec::get reads it).
 void copyField(const char* record, size_t length, const rec::Field& f, char* to) {
@@ -72,13 +80,15 @@ bool readEntries(const std::string& masterPath, int recordLength, std::vector<Ke
     for (uint64_t k = 0; k < records; ++k) {
       const char* record = piece.data() + k * length;
       if (!isTimeEntry(record, length)) continue;
-      Keyed e{};
-      char* to = e.key.data();
+      unsigned char key[kSortKeyLength];
+      char* to = reinterpret_cast<char*>(key);
       for (const rec::Field* f : kKeyFields) {
         copyField(record, length, *f, to);
         to += f->width;
       }
-      e.recordNumber = static_cast<uint32_t>(first + k);
+      Keyed e{0, 0, static_cast<uint32_t>(first + k)};
+      for (int i = 0; i < 8; ++i) e.head = e.head << 8 | key[i];
+      for (int i = 8; i < kSortKeyLength; ++i) e.tail = e.tail << 8 | key[i];
       entries.push_back(e);
     }
   }
@@ -97,9 +107,12 @@ bool writeSortFile(const std::string& masterPath, int recordLength, const std::s
   int width = wide ? 4 : 2;
   std::string bytes = wide ? sortfile::wideHeader(kSortKeyLength) : std::string();
   bytes.reserve(bytes.size() + entries.size() * static_cast<size_t>(kSortKeyLength + width));
-  for (const Keyed& e : entries)
-    sortfile::appendEntry(bytes, e.recordNumber, std::string_view(e.key.data(), e.key.size()),
-                          kSortKeyLength, width);
+  char key[kSortKeyLength];
+  for (const Keyed& e : entries) {
+    e.keyBytes(key);
+    sortfile::appendEntry(bytes, e.recordNumber, std::string_view(key, sizeof key), kSortKeyLength,
+                          width);
+  }
   if (!sortfile::writeBytes(sortPath, bytes)) {
     deleteFile(sortPath + ".tmp");
     error = "cannot write " + sortPath;

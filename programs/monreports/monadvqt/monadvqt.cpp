@@ -167,20 +167,27 @@ void printFinalTotals(Program& p, AdvanceQuote& a) {
   a.grandTotals.reset();
 }
 
+// A one-character field of the record (a blank past its end, as rec::get reads it).
+char charOf(const std::string& rec, const rec::Field& f) {
+  static_assert(pb::recordType.width == 1 && pb::billingStatus.width == 1);
+  const auto at = static_cast<size_t>(f.offset);
+  return at < rec.size() ? rec[at] : ' ';
+}
+
 // The period the entry was established in ("" = never selected).
 std::string establishedPeriod(AdvanceQuote& a, const std::string& rec) {
-  std::string type = rec::get(rec, pb::recordType);
-  if (type == "1" || type == "2" || type == "3" || type == "5") {
+  const char type = charOf(rec, pb::recordType);
+  if (type == '1' || type == '2' || type == '3' || type == '5') {
     std::string yy = rec::get(rec, pb::time::entryYear), mm = rec::get(rec, pb::time::entryMonth);
     return isBlank(yy + mm) ? yy + mm : a.years.withCentury(yy, mm);
   }
-  if (type == "4") return a.periodText;
+  if (type == '4') return a.periodText;
   return "";
 }
 
 bool selected(AdvanceQuote& a, const std::string& rec) {
-  std::string status = rec::get(rec, pb::billingStatus);
-  if (status != " " && status != "B" && status != "D" && status != "H" && status != "d")
+  const char status = charOf(rec, pb::billingStatus);
+  if (status != ' ' && status != 'B' && status != 'D' && status != 'H' && status != 'd')
     return false;
   std::string period = establishedPeriod(a, rec);
   return !isBlank(period) && period <= a.periodText;

@@ -22,6 +22,7 @@ int64_t fileSize(const std::string& path) {
 }
 
 constexpr size_t kSortBlock = 64 * 1024;
+constexpr size_t kMasterBlock = 16 * 1024;
 
 // pread until `size` bytes or the end of the file; the bytes read.
 size_t readFully(int fd, char* data, size_t size, int64_t at) {
@@ -73,6 +74,8 @@ int SortedMasterReader::op(int fileOp) {
       if (!sortMissing_) first.resize(readFully(sortFd_, first.data(), first.size(), 0));
       format_ = sortfile::formatOf(sortMissing_ ? std::string() : first, keyLength_);
       masterFd_ = ::open(masterPath_.c_str(), O_RDONLY | O_CLOEXEC);
+      masterBlock_.clear();
+      masterBlockAt_ = 0;
       int64_t size = fileSize(masterPath_);
       masterRecords_ = size < 0 ? 0 : size / masterRecordLength_;
       position_ = 0;
@@ -156,11 +159,18 @@ void SortedMasterReader::readMaster(uint32_t recordNumber) {
   if (recordNumber > masterRecords_)
     raiseError(63, "record " + std::to_string(recordNumber) + " of " + masterPath_ + " (" +
                        std::to_string(masterRecords_) + " records)");
-  rec.assign(static_cast<size_t>(masterRecordLength_), ' ');
-  size_t length = static_cast<size_t>(masterRecordLength_);
-  if (readFully(masterFd_, rec.data(), length,
-                static_cast<int64_t>(recordNumber - 1) * masterRecordLength_) != length)
-    raiseError(62, masterPath_);
+  const size_t length = static_cast<size_t>(masterRecordLength_);
+  const int64_t at = static_cast<int64_t>(recordNumber - 1) * masterRecordLength_;
+  // The list mostly moves forward through nearby records (one employee's entries of a
+  // job): the piece of the master from the record on serves those that follow it.
+  if (at < masterBlockAt_ ||
+      at + masterRecordLength_ > masterBlockAt_ + static_cast<int64_t>(masterBlock_.size())) {
+    masterBlock_.resize(kMasterBlock);
+    masterBlock_.resize(readFully(masterFd_, masterBlock_.data(), kMasterBlock, at));
+    masterBlockAt_ = at;
+    if (masterBlock_.size() < length) raiseError(62, masterPath_);
+  }
+  rec.assign(masterBlock_, static_cast<size_t>(at - masterBlockAt_), length);
 }
 
 }  // namespace koral::monemptm

@@ -38,6 +38,9 @@ class SortedMasterReader {
   // The piece of the sort file read last (the list is read front to back).
   std::string sortBlock_;
   int64_t sortBlockAt_ = 0;
+  // The piece of the master read last.
+  std::string masterBlock_;
+  int64_t masterBlockAt_ = 0;
   bool sortMissing_ = false;
   int sortChannel_ = 0, masterChannel_ = 0;
   int64_t position_ = 0;
