@@ -22,11 +22,12 @@ void openFiles(Build& b) {
   rt::messageLine(12, "Opening Files");
   raiseFileLimit();
   // The working copies are live only once the commit renames them into place; a
-  // preview's never are, so they are not synced.
+  // preview's never are, so they are not synced. The invoice lines are read in place
+  // by the printing and the reprint: they are always synced.
   const bool scratch = b.run.previewRun;
-  for (KeyedFileRoutine* r :
-       {&f.glSummary, &f.master, &f.journal, &f.apxref, &f.archive, &f.detail})
+  for (KeyedFileRoutine* r : {&f.glSummary, &f.master, &f.journal, &f.apxref, &f.archive})
     r->holdWrites(scratch);
+  f.detail.holdWrites();
   f.profit.holdWrites(scratch);
   for (KeyedFileRoutine* r : {&f.client, &f.job, &f.glSummary, &f.master, &f.journal, &f.control,
                               &f.billcat, &f.koparm, &f.pbtax}) {
