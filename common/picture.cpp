@@ -4,6 +4,7 @@
 // once and kept for the next lines that use the same picture.
 #include "common/picture.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -253,7 +254,113 @@ void appendText(std::string& out, const Field& f, const PictureValue& v) {
   out.append(f.width - n, ' ');
 }
 
+// An amount in hundredths into a numeric field of two decimals, as appendNumber writes
+// its decimal text.
+void appendCents(std::string& out, const Field& f, int64_t hundredths) {
+  const bool negative = hundredths < 0;
+  const uint64_t magnitude =
+      negative ? 0 - static_cast<uint64_t>(hundredths) : static_cast<uint64_t>(hundredths);
+  char whole[24];
+  char* const wholeEnd = whole + sizeof whole;
+  char* first = wholeEnd;
+  for (uint64_t w = magnitude / 100;;) {
+    *--first = static_cast<char>('0' + w % 10);
+    if ((w /= 10) == 0) break;
+  }
+  const size_t wholeLength = static_cast<size_t>(wholeEnd - first);
+  const size_t commas = f.comma && wholeLength > 3 ? (wholeLength - 1) / 3 : 0;
+  const size_t length = (negative ? 1 : 0) + wholeLength + commas + 3;
+  char text[48];
+  char* t = text;
+  if (negative) *t++ = '-';
+  for (size_t k = 0; k < wholeLength; ++k) {
+    if (commas > 0 && k > 0 && (wholeLength - k) % 3 == 0) *t++ = ',';
+    *t++ = first[k];
+  }
+  const unsigned fraction = static_cast<unsigned>(magnitude % 100);
+  *t++ = '.';
+  *t++ = static_cast<char>('0' + fraction / 10);
+  *t++ = static_cast<char>('0' + fraction % 10);
+  if (length > f.width)
+    out += '%';
+  else
+    out.append(f.width - length, ' ');
+  out.append(text, static_cast<size_t>(t - text));
+}
+
+// The same for a field of any number of decimals, through the decimal digits.
+void appendHundredths(std::string& out, const Field& f, int64_t hundredths) {
+  if (f.decimals == 2) return appendCents(out, f, hundredths);
+  const bool negative = hundredths < 0;
+  const uint64_t magnitude =
+      negative ? 0 - static_cast<uint64_t>(hundredths) : static_cast<uint64_t>(hundredths);
+  const std::string whole = std::to_string(magnitude / 100);
+  const char fraction[2] = {static_cast<char>('0' + magnitude % 100 / 10),
+                            static_cast<char>('0' + magnitude % 10)};
+  appendNumber(out, f, Decimal{negative, whole, std::string_view(fraction, 2)});
+}
+
 }  // namespace
+
+struct PictureLine::Layout : Parsed {};
+
+PictureLine::PictureLine(std::string_view picture) : layout_(std::make_unique<Layout>()) {
+  parse(picture, *layout_);
+  out_.reserve(picture.size() + 16);
+}
+
+PictureLine::~PictureLine() = default;
+
+// The literals before the next field, which the value then fills; the picture starts again
+// after its last element while values come.
+size_t PictureLine::nextField() {
+  const Parsed& p = *layout_;
+  if (!p.hasField)
+    throw rt::RuntimeError{rt::kIllegalFunctionCall, "values for a picture without fields"};
+  if (!started_) {
+    out_.clear();
+    at_ = 0;
+    started_ = true;
+  }
+  for (;;) {
+    if (at_ == p.elements.size()) at_ = 0;
+    const Element& e = p.elements[at_++];
+    if (e.field.kind != Field::kLiteral) return at_ - 1;
+    out_.append(p.literals, e.literalAt, e.literalLength);
+  }
+}
+
+PictureLine& PictureLine::text(std::string_view value) {
+  const Field& f = layout_->elements[nextField()].field;
+  if (f.kind == Field::kText) {
+    size_t n = std::min(value.size(), f.width);
+    out_.append(value.data(), n);
+    out_.append(f.width - n, ' ');
+  } else {
+    appendNumber(out_, f, decimalOfText(value));
+  }
+  return *this;
+}
+
+PictureLine& PictureLine::cents(int64_t hundredths) {
+  const Field& f = layout_->elements[nextField()].field;
+  if (f.kind == Field::kText)
+    throw rt::RuntimeError{rt::kTypeMismatch, "a number for a text field of a picture"};
+  appendHundredths(out_, f, hundredths);
+  return *this;
+}
+
+std::string_view PictureLine::line() {
+  const Parsed& p = *layout_;
+  if (!started_) {
+    out_.clear();
+    at_ = 0;
+  }
+  for (; at_ < p.elements.size() && p.elements[at_].field.kind == Field::kLiteral; ++at_)
+    out_.append(p.literals, p.elements[at_].literalAt, p.elements[at_].literalLength);
+  started_ = false;
+  return out_;
+}
 
 std::string formatPicture(std::string_view picture, const std::vector<PictureValue>& values) {
   const Parsed& p = parsed(picture);

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <concepts>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,5 +32,31 @@ struct PictureValue {
 // A number given to a text field raises RuntimeError 13; values for a picture without
 // fields raise 5.
 std::string formatPicture(std::string_view picture, const std::vector<PictureValue>& values);
+
+// A picture worked out once for a line printed many times, written value by value into one
+// buffer that each line reuses. A line is what formatPicture gives for the same values in
+// order, an amount in hundredths standing for its decimal text ("-12.50" for -1250).
+class PictureLine {
+ public:
+  explicit PictureLine(std::string_view picture);
+  ~PictureLine();
+  PictureLine(const PictureLine&) = delete;
+  PictureLine& operator=(const PictureLine&) = delete;
+
+  PictureLine& text(std::string_view value);
+  PictureLine& cents(int64_t hundredths);
+  // The line, ended as formatPicture ends it; the next value starts the next line. The view
+  // holds until then.
+  std::string_view line();
+
+  struct Layout;
+
+ private:
+  size_t nextField();  // the element of the field the next value fills
+  std::unique_ptr<Layout> layout_;
+  std::string out_;
+  size_t at_ = 0;  // the element the next value goes to
+  bool started_ = false;
+};
 
 }  // namespace koral

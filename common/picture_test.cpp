@@ -243,5 +243,81 @@ TEST(Picture, BadValuesAreRunTimeErrors) {
   EXPECT_EQ(formatPicture("no fields", {}), "no fields");
 }
 
+// A hundredths value as its decimal text, as a report's total holds it.
+std::string centsText(int64_t c) {
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "%s%lld.%02lld", c < 0 ? "-" : "",
+                static_cast<long long>(std::llabs(c) / 100),
+                static_cast<long long>(std::llabs(c) % 100));
+  return buffer;
+}
+
+// A value of a PictureLine: a text, or hundredths.
+struct LineValue {
+  bool isText;
+  std::string text;
+  int64_t cents = 0;
+};
+LineValue T(std::string t) { return {true, std::move(t)}; }
+LineValue C(int64_t c) { return {false, "", c}; }
+
+// PictureLine writes what formatPicture writes for the same values, hundredths given as
+// their decimal texts, and a line ends as formatPicture's does: twice over, as the buffer
+// is reused.
+TEST(Picture, LineWrittenValueByValue) {
+  struct L {
+    const char* label;
+    const char* picture;
+    std::vector<LineValue> values;
+  };
+  const std::string detail = std::string(16, ' ') + "\\     \\   \\  \\   \\   \\" +
+                             std::string(10, ' ') + "#########,.##   #########,.##";
+  const L lines[] = {
+      {"a detail line", detail.c_str(), {T("1100000"), T("0101"), T("10001"), C(125000), C(0)}},
+      {"texts cut and padded", detail.c_str(), {T("12345678"), T(""), T("9"), C(-5), C(7)}},
+      {"texts read as numbers", detail.c_str(), {T("a"), T("b"), T("c"), T(" -1.005"), T("x")}},
+      {"commas and minus", "#########,.##|", {C(-123456789)}},
+      {"too wide gets percent", "#####.##", {C(-1234567)}},
+      {"the widest amounts", "#########,.##", {C(99999999999999)}},
+      {"the most negative", "#########,.##", {C(INT64_MIN + 1)}},
+      {"no decimals rounds half away", "####", {C(250), C(-250), C(249)}},
+      {"one decimal", "###.#", {C(-1255)}},
+      {"three decimals", "##.###", {C(1)}},
+      {"fewer values stop at the field", "A\\\\B##C##D", {T("xy")}},
+      {"more values start the picture again", "[##.##]", {C(1), C(-2), C(300)}},
+      {"literals after the last field", "##.##!!", {C(7)}},
+      {"no values", "Total: ##", {}},
+      {"no fields", "only text", {}},
+  };
+  for (const L& c : lines) {
+    PictureLine line(c.picture);
+    std::vector<PictureValue> values;
+    for (const LineValue& v : c.values) values.emplace_back(v.isText ? v.text : centsText(v.cents));
+    const std::string want = formatPicture(c.picture, values);
+    for (int pass = 0; pass < 2; ++pass) {
+      for (const LineValue& v : c.values) v.isText ? line.text(v.text) : line.cents(v.cents);
+      EXPECT_EQ(line.line(), want) << c.label << ", pass " << pass;
+    }
+  }
+}
+
+TEST(Picture, LineBadValuesAreRunTimeErrors) {
+  PictureLine text("\\  \\");
+  try {
+    text.cents(150);
+    ADD_FAILURE() << "hundredths in a text field accepted";
+  } catch (const rt::RuntimeError& e) {
+    EXPECT_EQ(e.number, rt::kTypeMismatch);
+  }
+  PictureLine none("no fields");
+  try {
+    none.text("x");
+    ADD_FAILURE() << "a value without fields accepted";
+  } catch (const rt::RuntimeError& e) {
+    EXPECT_EQ(e.number, rt::kIllegalFunctionCall);
+  }
+  EXPECT_EQ(none.line(), "no fields");
+}
+
 }  // namespace
 }  // namespace koral

@@ -277,10 +277,14 @@ void writeAll(PrinterDevice::Impl& d, std::string_view bytes) {
   }
 }
 
+// The held bytes are gone once written or failed; the buffer keeps its room for the next.
 void writeHeld(PrinterDevice::Impl& d) {
-  std::string bytes;
-  bytes.swap(d.held);
-  if (!bytes.empty()) writeAll(d, bytes);
+  if (d.held.empty()) return;
+  struct Emptied {
+    std::string& held;
+    ~Emptied() { held.clear(); }
+  } emptied{d.held};
+  writeAll(d, d.held);
 }
 
 }  // namespace
@@ -288,6 +292,7 @@ void writeHeld(PrinterDevice::Impl& d) {
 void PrinterDevice::holdOutput(bool hold) {
   if (!hold && impl_->fd >= 0) flush();
   impl_->hold = hold;
+  if (hold) impl_->held.reserve(kHeldLimit + 1024);
 }
 
 void PrinterDevice::flush() {

@@ -73,6 +73,80 @@ void addTo(std::string& total, const std::string& amount) {
   decimalTextOp(amount, total, opAdd, 2);
 }
 
+bool readPlainAmount(std::string_view t, int64_t& hundredths) {
+  size_t i = 0, n = t.size();
+  while (i < n && t[i] == ' ') ++i;
+  while (n > i && t[n - 1] == ' ') --n;
+  hundredths = 0;
+  if (i == n) return true;
+  const bool negative = t[i] == '-';
+  if (negative) ++i;
+  int64_t value = 0;
+  size_t digits = 0, decimals = 0;
+  bool point = false;
+  for (; i < n; ++i) {
+    const char c = t[i];
+    if (c == '.' && !point) {
+      point = true;
+    } else if (c >= '0' && c <= '9' && ++digits <= 13 && (!point || ++decimals <= 2)) {
+      value = value * 10 + (c - '0');
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0) return false;
+  for (; decimals < 2; ++decimals) value *= 10;
+  hundredths = negative ? -value : value;
+  return true;
+}
+
+namespace {
+
+constexpr int64_t kTotalLimit = 10000000000000000LL;  // 10^16 hundredths
+
+}  // namespace
+
+// A plain amount is below 10^13 in hundredths, so that a sum of it with an overflowed total
+// (zero) never overflows.
+void AmountTotal::sum(int64_t hundredths) {
+  const int64_t r = (overflowed_ ? 0 : hundredths_) + hundredths;
+  overflowed_ = r >= kTotalLimit || r <= -kTotalLimit;
+  hundredths_ = overflowed_ ? 0 : r;
+}
+
+void AmountTotal::addPlain(int64_t hundredths) { sum(hundredths); }
+
+void AmountTotal::add(const AmountTotal& other) { sum(other.printed()); }
+
+void AmountTotal::add(std::string_view amount) {
+  int64_t hundredths = 0;
+  if (readPlainAmount(amount, hundredths)) return sum(hundredths);
+  std::string total = text();
+  decimalTextOp(std::string(amount), total, opAdd, 2);
+  if (total == "OVERFLOW") {
+    hundredths_ = 0;
+    overflowed_ = true;
+    return;
+  }
+  // "-", digits, "." and two digits, below 10^16 hundredths.
+  const bool negative = total[0] == '-';
+  int64_t value = 0;
+  for (char c : total)
+    if (c >= '0' && c <= '9') value = value * 10 + (c - '0');
+  hundredths_ = negative ? -value : value;
+  overflowed_ = false;
+}
+
+std::string AmountTotal::text() const {
+  if (overflowed_) return "OVERFLOW";
+  const uint64_t magnitude =
+      hundredths_ < 0 ? 0 - static_cast<uint64_t>(hundredths_) : static_cast<uint64_t>(hundredths_);
+  std::string digits = std::to_string(magnitude / 100);
+  const char fraction[] = {'.', static_cast<char>('0' + magnitude % 100 / 10),
+                           static_cast<char>('0' + magnitude % 10), '\0'};
+  return (hundredths_ < 0 ? "-" : "") + digits + fraction;
+}
+
 std::string accrualTotalMark(const std::string& total) {
   return total.find('-') == std::string::npos ? kCreditMark : kNoMark;
 }

@@ -1,10 +1,13 @@
 // The journal line rules the three journal reports share: what kind of line a journal
 // record is (billing, accrual, conversion), its invoice-column label, the debit, credit
 // and "CR" columns derived from its amounts for each report, and the period filter.
-// Every amount stays a decimal text; sums go through decimalTextOp.
+// Every amount stays a decimal text; sums go through decimalTextOp, or AmountTotal, which
+// keeps the same sums in hundredths.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace koral::journal {
 
@@ -47,6 +50,36 @@ bool isNegative(const std::string& signedText);
 
 // total := amount + total (add, two decimals).
 void addTo(std::string& total, const std::string& amount);
+
+// A plain amount of a journal field: blanks, an optional "-", digits with at most two
+// decimals after a point, blanks (at most 13 digits; all blanks is zero). False for any other
+// text, which only decimalTextOp reads.
+bool readPlainAmount(std::string_view text, int64_t& hundredths);
+
+// A total in hundredths that holds what addTo gives on its text: "0.00" at first, every sum
+// rounded to two decimals, "OVERFLOW" once a sum reaches 10^14, and an overflowed total
+// reading as zero in the next sum.
+class AmountTotal {
+ public:
+  // total := amount + total, for an amount of any text.
+  void add(std::string_view amount);
+  // The same for a plain amount already read.
+  void addPlain(int64_t hundredths);
+  // total := other + total.
+  void add(const AmountTotal& other);
+  void reset() { *this = AmountTotal(); }
+
+  bool overflowed() const { return overflowed_; }
+  // The total as a picture prints it: an overflowed total prints as zero.
+  int64_t printed() const { return overflowed_ ? 0 : hundredths_; }
+  // The text addTo would hold.
+  std::string text() const;
+
+ private:
+  void sum(int64_t hundredths);
+  int64_t hundredths_ = 0;
+  bool overflowed_ = false;
+};
 
 // Marks after a signed account total: the accrual total is "CR" unless it holds a "-",
 // the reversal total is "CR" only when it holds one.

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "programs/monreports/decimal_text.h"
+
 namespace koral::journal {
 namespace {
 
@@ -155,6 +159,116 @@ TEST(JournalLine, ReadsTheRecord) {
   EXPECT_EQ(l.clientNo, "0101");
   EXPECT_TRUE(isAccrualMarker(l.invoiceNo));
   EXPECT_EQ(l.reversalAmount, "      -20.00");
+}
+
+TEST(JournalLine, PlainAmounts) {
+  struct P {
+    const char* label;
+    const char* text;
+    bool plain;
+    int64_t hundredths;
+  };
+  const P cases[] = {
+      {"a right-justified amount", "     1250.00", true, 125000},
+      {"a credit", "      -20.05", true, -2005},
+      {"one decimal", "3.5", true, 350},
+      {"no decimals", "  12", true, 1200},
+      {"a point without decimals", "12.", true, 1200},
+      {"no whole digits", "-.5", true, -50},
+      {"minus zero is zero", "-0.00", true, 0},
+      {"blank is zero", "            ", true, 0},
+      {"empty is zero", "", true, 0},
+      {"thirteen digits", "99999999999.99", true, 9999999999999},
+      {"fourteen digits", "999999999999.99", false, 0},
+      {"three decimals", "1.005", false, 0},
+      {"a lone minus", "    -", false, 0},
+      {"a lone point", ".", false, 0},
+      {"a minus inside", "0-12", false, 0},
+      {"a blank inside", "1 2", false, 0},
+      {"two points", "1.2.3", false, 0},
+      {"a word", "OVERFLOW", false, 0},
+  };
+  for (const P& c : cases) {
+    int64_t hundredths = -1;
+    EXPECT_EQ(readPlainAmount(c.text, hundredths), c.plain) << c.label;
+    if (c.plain) {
+      EXPECT_EQ(hundredths, c.hundredths) << c.label;
+    }
+  }
+}
+
+// Each sequence of amounts added to an AmountTotal and, as texts, with addTo: the totals'
+// texts agree after every add, the marks with them, and a printed total reads as its text.
+TEST(JournalLine, AmountTotalSumsAsAddToDoes) {
+  struct S {
+    const char* label;
+    std::vector<std::string> amounts;
+  };
+  const std::string nines = "999999999999";  // the widest plain amount of a field
+  std::vector<std::string> toOverflow(101, nines);
+  toOverflow.push_back("       -5.00");
+  toOverflow.push_back("            ");
+  std::vector<std::string> overflowThenBlank(101, nines);
+  overflowThenBlank.push_back("");
+  const S sequences[] = {
+      {"debits and credits", {"     1250.00", "-200.00", "300", "0.0", "-1350.5"}},
+      {"blanks leave a total", {"  ", "5.25", "            ", ""}},
+      {"a credit below one", {"-0.50", "-0.00", "0.0"}},
+      {"three decimals round the sum", {"1.00", "-0.005", "0.004", "-1.005", "2.675"}},
+      {"a text that is no number counts as zero", {"7.00", "0-12", "1 2", "OVERFLOW", "-"}},
+      {"long operands", {"1234567890123.45", "-99999999999999.99", "0.01"}},
+      {"a sum reaching 10^14 overflows and starts again", toOverflow},
+      {"a blank makes an overflowed total zero", overflowThenBlank},
+      {"the limit itself", {"99999999999999.99", "0.01", "-0.01"}},
+  };
+  for (const S& s : sequences) {
+    AmountTotal total;
+    std::string text = "0.00";
+    EXPECT_EQ(total.text(), text) << s.label;
+    for (size_t i = 0; i < s.amounts.size(); ++i) {
+      total.add(s.amounts[i]);
+      addTo(text, s.amounts[i]);
+      ASSERT_EQ(total.text(), text) << s.label << ", after amount " << i;
+      EXPECT_EQ(total.overflowed(), text == "OVERFLOW") << s.label;
+      EXPECT_EQ(accrualTotalMark(total.text()), accrualTotalMark(text)) << s.label;
+      int64_t printed = 0;
+      if (!total.overflowed() && readPlainAmount(text, printed)) {
+        EXPECT_EQ(total.printed(), printed) << s.label;
+      }
+    }
+  }
+}
+
+TEST(JournalLine, AmountTotalOfTotals) {
+  // grand := account + grand, either of them overflowed.
+  struct G {
+    const char* label;
+    std::string grand, account;
+  };
+  const G cases[] = {
+      {"two sums", "-12.50", "100.00"},
+      {"an overflowed account total adds nothing", "5.00", "OVERFLOW"},
+      {"an overflowed grand total starts again", "OVERFLOW", "-3.00"},
+      {"both overflowed", "OVERFLOW", "OVERFLOW"},
+      {"the sum overflows", "99999999999999.99", "0.01"},
+  };
+  auto totalOf = [](const std::string& text) {
+    AmountTotal t;
+    if (text == "OVERFLOW") {
+      for (int i = 0; i < 2; ++i) t.add("99999999999999.99");
+    } else {
+      t.add(text);
+    }
+    EXPECT_EQ(t.text(), text);
+    return t;
+  };
+  for (const G& c : cases) {
+    AmountTotal grand = totalOf(c.grand);
+    grand.add(totalOf(c.account));
+    std::string text = c.grand;
+    addTo(text, c.account);
+    EXPECT_EQ(grand.text(), text) << c.label;
+  }
 }
 
 }  // namespace

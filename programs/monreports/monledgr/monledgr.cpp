@@ -57,6 +57,9 @@ const std::string kGrandTotals =
 const std::string kGrandUnderline =
     std::string(85, ' ') + std::string(13, '=') + "   " + std::string(13, '=');
 
+// The column widths of the detail lines' account and client.
+const std::string kAccountBlanks(7, ' '), kClientBlanks(4, ' ');
+
 struct Ledger {
   KeyedFileRoutine journalFile{"PBGLJRLN", rj::layout};
   KeyedFileRoutine controlFile{"PBCONTRL", rec::control::layout, Guard::kPbControl};
@@ -66,13 +69,17 @@ struct Ledger {
 
   journal::ReportOptions options;
   std::string periodMonth, periodYear, period;
-  std::string accountDebitTotal, accountCreditTotal, accountAccrualTotal, accountReversalTotal;
-  std::string grandDebitTotal, grandCreditTotal;
+  journal::AmountTotal accountDebitTotal, accountCreditTotal, accountAccrualTotal,
+      accountReversalTotal;
+  journal::AmountTotal grandDebitTotal, grandCreditTotal;
   std::string previousAccount;
-  std::string accountColumn, clientColumn;
+  // The detail line shows the current line's account and client, or blanks in their place.
+  bool showAccount = true, showClient = true;
   std::string checkedAccount, checkedClient;  // of the line checked before
-  JournalLine line;
-  std::vector<PictureValue> detailValues;  // kept from line to line: no allocation per line
+  std::string checkedYear;                    // the last year the period filter read
+  bool checkedYearInPeriod = false, yearChecked = false;
+  std::string record;  // the current journal record, at its full length
+  PictureLine billingDetail{kBillingDetail}, accrualDetail{kAccrualDetail};
   bool stopReading = false;
   bool escPressed = false;
 };
@@ -83,8 +90,29 @@ Ledger& ledger() {
 }
 
 void resetAccountTotals(Ledger& l) {
-  l.accountDebitTotal = l.accountCreditTotal = "0.00";
-  l.accountAccrualTotal = l.accountReversalTotal = "0.00";
+  for (journal::AmountTotal* t : {&l.accountDebitTotal, &l.accountCreditTotal,
+                                  &l.accountAccrualTotal, &l.accountReversalTotal})
+    t->reset();
+}
+
+// The current record, blank-padded as a short record's fields read.
+void takeRecord(Ledger& l) {
+  l.record.assign(l.journalFile.rec);
+  if (l.record.size() < static_cast<size_t>(rj::length))
+    l.record.resize(static_cast<size_t>(rj::length), ' ');
+}
+
+std::string_view fieldOf(const Ledger& l, const rec::Field& f) {
+  return std::string_view(l.record).substr(static_cast<size_t>(f.offset),
+                                           static_cast<size_t>(f.width));
+}
+
+std::string_view accountColumn(const Ledger& l) {
+  return l.showAccount ? fieldOf(l, rj::glAccount) : kAccountBlanks;
+}
+
+std::string_view clientColumn(const Ledger& l) {
+  return l.showClient ? fieldOf(l, rj::clientNo) : kClientBlanks;
 }
 
 void openFiles(Program& p, Ledger& l) {
@@ -102,8 +130,7 @@ void printPageHeader(Program& p, Ledger& l) {
   journal::printPageTop(l.report, p, "GENERAL LEDGER JOURNAL", l.options.mode == 'E', l.period, 1,
                         kHeadings);
   l.report.linesUsed = 9;
-  l.accountColumn = l.line.glAccount;
-  l.clientColumn = l.line.clientNo;
+  l.showAccount = l.showClient = true;
 }
 
 void pageCheck(Program& p, Ledger& l, int lines) {
@@ -114,54 +141,80 @@ void print(Ledger& l, const std::string& picture, const std::vector<PictureValue
   journal::printLine(l.report, formatPicture(picture, values));
 }
 
-// A detail line, its texts set into the values kept for it.
-void printDetail(Ledger& l, const std::string& picture,
-                 std::initializer_list<std::string_view> texts) {
-  l.detailValues.resize(texts.size(), PictureValue(""));
-  auto value = l.detailValues.begin();
-  for (std::string_view text : texts) (value++)->text.assign(text);
-  journal::printLine(l.report, formatPicture(picture, l.detailValues));
+// The period filter on the four-digit year, which is worked out once for each year text.
+bool inPeriod(Ledger& l) {
+  if (fieldOf(l, rj::glMonth) != l.periodMonth) return false;
+  std::string_view year = fieldOf(l, rj::glYear);
+  if (!l.yearChecked || year != l.checkedYear) {
+    l.checkedYear.assign(year);
+    l.checkedYearInPeriod = journal::fourDigitYear(l.checkedYear) == l.periodYear;
+    l.yearChecked = true;
+  }
+  return l.checkedYearInPeriod;
 }
 
 void checkLine(Program& p, Ledger& l) {
-  l.line = journal::journalLineOf(l.journalFile.rec);
+  takeRecord(l);
   l.escPressed = l.stopReading = false;
   if (journal::escapePressed(l.report)) {
     l.escPressed = l.stopReading = true;
     if (askCentredQuestion(journal::kEscapeQuestion)) p.monthEndCancelled = true;
   }
-  l.accountColumn = l.line.glAccount == l.checkedAccount ? std::string(7, ' ') : l.line.glAccount;
-  l.clientColumn = l.line.clientNo == l.checkedClient ? std::string(4, ' ') : l.line.clientNo;
-  l.checkedAccount = l.line.glAccount;
-  l.checkedClient = l.line.clientNo;
-  if (!journal::inPeriod(l.line, l.periodMonth, l.periodYear, journal::YearForm::kFourDigit))
-    l.stopReading = true;
+  std::string_view account = fieldOf(l, rj::glAccount), client = fieldOf(l, rj::clientNo);
+  l.showAccount = account != l.checkedAccount;
+  l.showClient = client != l.checkedClient;
+  if (l.showAccount) l.checkedAccount.assign(account);
+  if (l.showClient) l.checkedClient.assign(client);
+  if (!inPeriod(l)) l.stopReading = true;
 }
 
-// A total is always a sum's own text ("0.00" at first), which adding a blank amount (zero)
-// gives back unchanged; "OVERFLOW" counts as zero, so a blank amount still makes it "0.00".
-void addToTotal(std::string& total, const std::string& amount) {
-  if (amount.find_first_not_of(' ') == std::string::npos && total != "OVERFLOW") return;
-  journal::addTo(total, amount);
+// A billing line (neither an accrual nor a conversion) with a plain amount: a debit when the
+// amount is 0 or more, else a credit, and zero in the other column.
+bool printPlainBillingLine(Ledger& l) {
+  std::string_view invoice = fieldOf(l, rj::invoiceNo);
+  if (invoice == journal::kAccrualMarker ||
+      (fieldOf(l, rj::clientNo) == "0000" && fieldOf(l, rj::jobNo) == "0000"))
+    return false;
+  int64_t amount = 0;
+  if (!journal::readPlainAmount(fieldOf(l, rj::glAmount), amount)) return false;
+  const int64_t debit = amount >= 0 ? amount : 0, credit = amount < 0 ? -amount : 0;
+  journal::printLine(l.report, l.billingDetail.text(accountColumn(l))
+                                   .text(clientColumn(l))
+                                   .text(fieldOf(l, rj::jobNo))
+                                   .text(invoice)
+                                   .cents(debit)
+                                   .cents(credit)
+                                   .line());
+  l.accountDebitTotal.addPlain(debit);
+  l.accountCreditTotal.addPlain(credit);
+  return true;
+}
+
+// Any other line, from the columns the journal line rules derive.
+void printDerivedLine(Ledger& l) {
+  const JournalLine line = journal::journalLineOf(l.record);
+  journal::LineColumns c = journal::deriveColumns(line, journal::ReportSource::kLedger);
+  PictureLine& detail = c.accrualLike ? l.accrualDetail : l.billingDetail;
+  detail.text(accountColumn(l)).text(clientColumn(l)).text(line.jobNo);
+  if (c.accrualLike) {
+    detail.text(c.label)
+        .text(journal::magnitude(c.accrualSource))
+        .text(c.accrualMark)
+        .text(journal::magnitude(c.reversalSource))
+        .text(c.reversalMark);
+  } else {
+    detail.text(line.invoiceNo);
+  }
+  journal::printLine(l.report, detail.text(c.debitText).text(c.creditText).line());
+  l.accountDebitTotal.add(c.debitText);
+  l.accountCreditTotal.add(c.creditText);
 }
 
 void printDetailLine(Program& p, Ledger& l) {
   pageCheck(p, l, 1);
-  journal::LineColumns c = journal::deriveColumns(l.line, journal::ReportSource::kLedger);
-  if (c.accrualLike) {
-    printDetail(l, kAccrualDetail,
-                {l.accountColumn, l.clientColumn, l.line.jobNo, c.label,
-                 journal::magnitude(c.accrualSource), c.accrualMark,
-                 journal::magnitude(c.reversalSource), c.reversalMark, c.debitText, c.creditText});
-  } else {
-    printDetail(l, kBillingDetail,
-                {l.accountColumn, l.clientColumn, l.line.jobNo, l.line.invoiceNo, c.debitText,
-                 c.creditText});
-  }
-  addToTotal(l.accountDebitTotal, c.debitText);
-  addToTotal(l.accountCreditTotal, c.creditText);
-  addToTotal(l.accountAccrualTotal, l.line.accrualAmount);
-  addToTotal(l.accountReversalTotal, l.line.reversalAmount);
+  if (!printPlainBillingLine(l)) printDerivedLine(l);
+  l.accountAccrualTotal.add(fieldOf(l, rj::accrualAmount));
+  l.accountReversalTotal.add(fieldOf(l, rj::reversalAmount));
 }
 
 std::string accountDescription(Program& p, Ledger& l, const std::string& account) {
@@ -173,17 +226,17 @@ std::string accountDescription(Program& p, Ledger& l, const std::string& account
 }
 
 void printAccountTotals(Program& p, Ledger& l) {
-  journal::addTo(l.grandDebitTotal, l.accountDebitTotal);
-  journal::addTo(l.grandCreditTotal, l.accountCreditTotal);
+  l.grandDebitTotal.add(l.accountDebitTotal);
+  l.grandCreditTotal.add(l.accountCreditTotal);
   std::string description = accountDescription(p, l, l.previousAccount);
   pageCheck(p, l, 3);
   print(l, kTotalsHeader, {l.previousAccount});
-  print(
-      l, kTotals,
-      {description, journal::magnitude(l.accountAccrualTotal),
-       journal::accrualTotalMark(l.accountAccrualTotal), journal::magnitude(l.accountReversalTotal),
-       journal::reversalTotalMark(l.accountReversalTotal), l.accountDebitTotal,
-       l.accountCreditTotal});
+  const std::string accrual = l.accountAccrualTotal.text(),
+                    reversal = l.accountReversalTotal.text();
+  print(l, kTotals,
+        {description, journal::magnitude(accrual), journal::accrualTotalMark(accrual),
+         journal::magnitude(reversal), journal::reversalTotalMark(reversal),
+         l.accountDebitTotal.text(), l.accountCreditTotal.text()});
   journal::printLine(l.report, kTotalsUnderline);
   pageCheck(p, l, 2);
   journal::printLine(l.report, "");
@@ -192,9 +245,10 @@ void printAccountTotals(Program& p, Ledger& l) {
 
 void printGrandTotals(Program& p, Ledger& l) {
   pageCheck(p, l, 2);
-  print(l, kGrandTotals, {l.grandDebitTotal, l.grandCreditTotal});
+  print(l, kGrandTotals, {l.grandDebitTotal.text(), l.grandCreditTotal.text()});
   journal::printLine(l.report, kGrandUnderline);
-  l.grandDebitTotal = l.grandCreditTotal = "0.00";
+  l.grandDebitTotal.reset();
+  l.grandCreditTotal.reset();
 }
 
 bool readLine(Ledger& l, int fileOp) { return l.journalFile.op(fileOp, 0) == 0; }
@@ -215,11 +269,13 @@ void printReport(Program& p, Ledger& l) {
   setReportDateTime(l.report);
   l.report.pageNumber = 0;
   resetAccountTotals(l);
-  l.grandDebitTotal = l.grandCreditTotal = "0.00";
+  l.grandDebitTotal.reset();
+  l.grandCreditTotal.reset();
   l.checkedAccount.clear();
   l.checkedClient.clear();
+  l.yearChecked = false;
   l.journalFile.blank();
-  l.line = journal::journalLineOf(l.journalFile.rec);
+  takeRecord(l);
   printPageHeader(p, l);
   showStatusMessage(kPrintingMessage);
 
@@ -228,10 +284,10 @@ void printReport(Program& p, Ledger& l) {
   l.previousAccount = rec::get(l.journalFile.rec, rj::glAccount);
   if (read) checkLine(p, l);
   while (read && !l.stopReading) {
-    if (l.line.glAccount != l.previousAccount) {
+    if (fieldOf(l, rj::glAccount) != l.previousAccount) {
       printAccountTotals(p, l);
-      l.clientColumn = l.line.clientNo;
-      l.previousAccount = l.line.glAccount;
+      l.showClient = true;
+      l.previousAccount.assign(fieldOf(l, rj::glAccount));
     }
     if (!l.escPressed) printDetailLine(p, l);
     read = readLine(l, opGetNext);

@@ -207,6 +207,64 @@ TEST_F(MonledgrTest, EscAnsweredYesCancelsTheMonthEnd) {
   EXPECT_FALSE(d.exists("PBGLJRLN.IDX"));
 }
 
+// Amounts of every form a billing line can hold: a minus zero and a blank are debits of
+// zero, an amount of three decimals prints and sums rounded, an accrual amount on a billing
+// line goes to the account's accrual total.
+TEST_F(MonledgrTest, BillingAmountsOfEveryForm) {
+  loadJournal({
+      journalRecord("1100000", "89", "12", "0101", "0001", "10001", "-0.00"),
+      journalRecord("1100000", "89", "12", "0101", "0001", "10002", ""),
+      journalRecord("1100000", "89", "12", "0101", "0001", "10003", "1.005"),
+      journalRecord("1100000", "89", "12", "0102", "0001", "10004", "-2.50", "3.00"),
+      journalRecord("1100000", "89", "12", "0102", "0001", "10005", "-.5", "", "-1.25"),
+  });
+  int status = 0;
+  std::string out = d.run("MONLEDGR", "--step 5 --options E --keys 'Y{ENTER}'", &status);
+  EXPECT_EQ(status, 0) << out;
+  std::vector<std::string> want = pageTop(1, finalPeriodLine());
+  want.push_back(billing("1100000", "0101", "0001", "10001", "0.00", "0.00"));
+  want.push_back(billing("", "", "0001", "10002", "0.00", "0.00"));
+  want.push_back(billing("", "", "0001", "10003", "1.01", "0.00"));
+  want.push_back(billing("", "0102", "0001", "10004", "0.00", "2.50"));
+  want.push_back(billing("", "", "0001", "10005", "0.00", "0.50"));
+  totals(want, "1100000", "ACCOUNTS RECEIVABLE", "3.00", "CR", "1.25", "CR", "1.01", "3.00");
+  grand(want, "1.01", "3.00");
+  want.push_back(kEnd);
+  expectLines(d.printed(), want);
+}
+
+// A debit total that reaches 10^14 overflows: it counts as zero and starts again from the
+// next amount. An amount too wide for its column prints with "%" before it.
+TEST_F(MonledgrTest, AnOverflowedTotalStartsAgain) {
+  const int wide = 101;  // 101 x 999,999,999,999.00 is above 10^14
+  std::vector<std::string> lines;
+  for (int i = 0; i < wide; ++i)
+    lines.push_back(journalRecord("2000000", "89", "12", "0101", "0001", std::to_string(10000 + i),
+                                  "999999999999"));
+  lines.push_back(journalRecord("2000000", "89", "12", "0101", "0001", "10999", "5.00"));
+  loadJournal(lines);
+  int status = 0;
+  std::string out = d.run("MONLEDGR", "--step 5 --options E --keys 'Y{ENTER}'", &status);
+  EXPECT_EQ(status, 0) << out;
+  const std::string widest = "%999,999,999,999.00";
+  std::vector<std::string> want = pageTop(1, finalPeriodLine());
+  for (int i = 0; i < wide; ++i) {
+    bool pageFirst = i == 0 || i == 52;  // 52 detail lines fill a page
+    if (i == 52)
+      for (const std::string& l : pageTop(2, finalPeriodLine())) want.push_back(l);
+    want.push_back(M16 + left(pageFirst ? "2000000" : "", 7) + blanks(3) +
+                   left(pageFirst ? "0101" : "", 4) + blanks(3) + "0001" + blanks(2) +
+                   std::to_string(10000 + i) + blanks(41) + widest + blanks(3) + amount("0.00"));
+  }
+  want.push_back(billing("", "", "0001", "10999", "5.00", "0.00"));
+  // 50 lines on the second page leave no room for the three lines of the totals.
+  for (const std::string& l : pageTop(3, finalPeriodLine())) want.push_back(l);
+  totals(want, "2000000", "*** Not in file ***", "0.00", "CR", "0.00", "  ", "5.00", "0.00");
+  grand(want, "5.00", "0.00");
+  want.push_back(kEnd);
+  expectLines(d.printed(), want);
+}
+
 // The report skips adding a blank amount to an account total: a total is always a sum's
 // own text, which such an add gives back unchanged, and an overflowed one becomes zero.
 TEST(MonledgrTotals, ABlankAmountLeavesATotalAsItIsExceptAnOverflow) {
