@@ -254,9 +254,10 @@ void appendText(std::string& out, const Field& f, const PictureValue& v) {
   out.append(f.width - n, ' ');
 }
 
-// An amount in hundredths into a numeric field of two decimals, as appendNumber writes
-// its decimal text.
-void appendCents(std::string& out, const Field& f, int64_t hundredths) {
+// An amount in hundredths as a numeric field of two decimals shows it, without the blanks
+// before it: into `text`, which has room for 32 characters. `wide` when it is wider than
+// the field (appendNumber then puts "%" before it).
+size_t centsText(const Field& f, int64_t hundredths, char* text, bool& wide) {
   const bool negative = hundredths < 0;
   const uint64_t magnitude =
       negative ? 0 - static_cast<uint64_t>(hundredths) : static_cast<uint64_t>(hundredths);
@@ -269,8 +270,6 @@ void appendCents(std::string& out, const Field& f, int64_t hundredths) {
   }
   const size_t wholeLength = static_cast<size_t>(wholeEnd - first);
   const size_t commas = f.comma && wholeLength > 3 ? (wholeLength - 1) / 3 : 0;
-  const size_t length = (negative ? 1 : 0) + wholeLength + commas + 3;
-  char text[48];
   char* t = text;
   if (negative) *t++ = '-';
   for (size_t k = 0; k < wholeLength; ++k) {
@@ -281,16 +280,24 @@ void appendCents(std::string& out, const Field& f, int64_t hundredths) {
   *t++ = '.';
   *t++ = static_cast<char>('0' + fraction / 10);
   *t++ = static_cast<char>('0' + fraction % 10);
-  if (length > f.width)
-    out += '%';
-  else
-    out.append(f.width - length, ' ');
-  out.append(text, static_cast<size_t>(t - text));
+  const size_t length = static_cast<size_t>(t - text);
+  wide = length > f.width;
+  return length;
 }
 
-// The same for a field of any number of decimals, through the decimal digits.
+// The same for a field of any number of decimals, appended as appendNumber writes it.
 void appendHundredths(std::string& out, const Field& f, int64_t hundredths) {
-  if (f.decimals == 2) return appendCents(out, f, hundredths);
+  if (f.decimals == 2) {
+    char text[32];
+    bool wide = false;
+    size_t length = centsText(f, hundredths, text, wide);
+    if (wide)
+      out += '%';
+    else
+      out.append(f.width - length, ' ');
+    out.append(text, length);
+    return;
+  }
   const bool negative = hundredths < 0;
   const uint64_t magnitude =
       negative ? 0 - static_cast<uint64_t>(hundredths) : static_cast<uint64_t>(hundredths);
@@ -302,62 +309,116 @@ void appendHundredths(std::string& out, const Field& f, int64_t hundredths) {
 
 }  // namespace
 
-struct PictureLine::Layout : Parsed {};
+// The parsed picture, and its whole line with blank fields: while every value fits its
+// field, a line is written in place over the last one.
+struct PictureLine::Layout : Parsed {
+  std::string full;
+  std::vector<size_t> startOf;  // of each element in `full`
+};
 
 PictureLine::PictureLine(std::string_view picture) : layout_(std::make_unique<Layout>()) {
-  parse(picture, *layout_);
-  out_.reserve(picture.size() + 16);
+  Layout& p = *layout_;
+  parse(picture, p);
+  for (const Element& e : p.elements) {
+    p.startOf.push_back(p.full.size());
+    if (e.field.kind == Field::kLiteral)
+      p.full.append(p.literals, e.literalAt, e.literalLength);
+    else
+      p.full.append(e.field.width, ' ');
+  }
 }
 
 PictureLine::~PictureLine() = default;
 
-// The literals before the next field, which the value then fills; the picture starts again
-// after its last element while values come.
+void PictureLine::begin() {
+  at_ = 0;
+  started_ = true;
+  inPlace_ = layout_->hasField;
+  if (!inPlace_) {
+    out_.clear();
+  } else if (!shaped_) {
+    out_.assign(layout_->full);
+    shaped_ = true;
+  }
+}
+
+// Written in place so far; from here on the line is appended to.
+void PictureLine::appendFrom(size_t element) {
+  out_.resize(layout_->startOf[element]);
+  inPlace_ = shaped_ = false;
+}
+
 size_t PictureLine::nextField() {
-  const Parsed& p = *layout_;
+  const Layout& p = *layout_;
   if (!p.hasField)
     throw rt::RuntimeError{rt::kIllegalFunctionCall, "values for a picture without fields"};
-  if (!started_) {
-    out_.clear();
-    at_ = 0;
-    started_ = true;
-  }
+  if (!started_) begin();
   for (;;) {
-    if (at_ == p.elements.size()) at_ = 0;
+    if (at_ == p.elements.size()) {  // the picture again, after the whole line
+      at_ = 0;
+      inPlace_ = shaped_ = false;
+    }
     const Element& e = p.elements[at_++];
     if (e.field.kind != Field::kLiteral) return at_ - 1;
-    out_.append(p.literals, e.literalAt, e.literalLength);
+    if (!inPlace_) out_.append(p.literals, e.literalAt, e.literalLength);
   }
 }
 
 PictureLine& PictureLine::text(std::string_view value) {
-  const Field& f = layout_->elements[nextField()].field;
+  const size_t k = nextField();
+  const Field& f = layout_->elements[k].field;
   if (f.kind == Field::kText) {
-    size_t n = std::min(value.size(), f.width);
-    out_.append(value.data(), n);
-    out_.append(f.width - n, ' ');
-  } else {
-    appendNumber(out_, f, decimalOfText(value));
+    const size_t n = std::min(value.size(), f.width);
+    if (inPlace_) {
+      char* at = out_.data() + layout_->startOf[k];
+      if (n > 0) std::memcpy(at, value.data(), n);
+      std::memset(at + n, ' ', f.width - n);
+    } else {
+      out_.append(value.data(), n);
+      out_.append(f.width - n, ' ');
+    }
+    return *this;
   }
+  if (inPlace_) appendFrom(k);
+  appendNumber(out_, f, decimalOfText(value));
   return *this;
 }
 
 PictureLine& PictureLine::cents(int64_t hundredths) {
-  const Field& f = layout_->elements[nextField()].field;
+  const size_t k = nextField();
+  const Field& f = layout_->elements[k].field;
   if (f.kind == Field::kText)
     throw rt::RuntimeError{rt::kTypeMismatch, "a number for a text field of a picture"};
+  if (inPlace_ && f.decimals == 2) {
+    char text[32];
+    bool wide = false;
+    const size_t length = centsText(f, hundredths, text, wide);
+    if (!wide) {
+      char* at = out_.data() + layout_->startOf[k];
+      std::memset(at, ' ', f.width - length);
+      std::memcpy(at + (f.width - length), text, length);
+      return *this;
+    }
+  }
+  if (inPlace_) appendFrom(k);
   appendHundredths(out_, f, hundredths);
   return *this;
 }
 
 std::string_view PictureLine::line() {
-  const Parsed& p = *layout_;
-  if (!started_) {
-    out_.clear();
-    at_ = 0;
+  const Layout& p = *layout_;
+  if (!started_) begin();
+  if (inPlace_) {
+    // The line stops before the next field, after the literals in front of it.
+    for (; at_ < p.elements.size(); ++at_)
+      if (p.elements[at_].field.kind != Field::kLiteral) {
+        appendFrom(at_);
+        break;
+      }
+  } else {
+    for (; at_ < p.elements.size() && p.elements[at_].field.kind == Field::kLiteral; ++at_)
+      out_.append(p.literals, p.elements[at_].literalAt, p.elements[at_].literalLength);
   }
-  for (; at_ < p.elements.size() && p.elements[at_].field.kind == Field::kLiteral; ++at_)
-    out_.append(p.literals, p.elements[at_].literalAt, p.elements[at_].literalLength);
   started_ = false;
   return out_;
 }

@@ -52,11 +52,15 @@ class PictureLine {
   struct Layout;
 
  private:
+  void begin();
   size_t nextField();  // the element of the field the next value fills
+  void appendFrom(size_t element);
   std::unique_ptr<Layout> layout_;
   std::string out_;
-  size_t at_ = 0;  // the element the next value goes to
-  bool started_ = false;
+  size_t at_ = 0;         // the element the next value goes to
+  bool started_ = false;  // a line has values
+  bool inPlace_ = false;  // the line is written over the whole line in out_
+  bool shaped_ = false;   // out_ holds a whole line
 };
 
 }  // namespace koral

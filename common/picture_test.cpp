@@ -301,6 +301,30 @@ TEST(Picture, LineWrittenValueByValue) {
   }
 }
 
+// One PictureLine for lines of every shape in turn: each is written over what the line
+// before left (a cut line, a wider one, one written past the picture's end).
+TEST(Picture, LineAfterLinesOfOtherShapes) {
+  const std::string picture = "  \\  \\ ##,###.## | ####.##|";
+  const std::vector<LineValue> lines[] = {
+      {T("ABCD"), C(123456), C(-5)},
+      {T("AB"), C(1234567890), C(7)},  // wider than its field
+      {T("ABCDEF"), C(1)},             // one value short
+      {T("WXYZ"), C(-99), C(250)},
+      {T("Q"), T("12.345"), C(1)},   // a text for a numeric field
+      {T("R"), C(1), C(2), T("S")},  // the picture again
+      {},
+      {T("T"), C(0), C(0)},
+  };
+  PictureLine line(picture);
+  for (const std::vector<LineValue>& values : lines) {
+    std::vector<PictureValue> formatted;
+    for (const LineValue& v : values)
+      formatted.emplace_back(v.isText ? v.text : centsText(v.cents));
+    for (const LineValue& v : values) v.isText ? line.text(v.text) : line.cents(v.cents);
+    EXPECT_EQ(line.line(), formatPicture(picture, formatted)) << "after " << values.size();
+  }
+}
+
 TEST(Picture, LineBadValuesAreRunTimeErrors) {
   PictureLine text("\\  \\");
   try {

@@ -134,6 +134,10 @@ void printPageHeader(Program& p, Ledger& l) {
 }
 
 void pageCheck(Program& p, Ledger& l, int lines) {
+  if (l.report.linesUsed + lines <= journal::kPageLines) {  // room on the page
+    l.report.linesUsed += lines;
+    return;
+  }
   journal::pageCheck(p, l.report, lines, [&] { printPageHeader(p, l); });
 }
 
