@@ -255,47 +255,42 @@ void appendText(std::string& out, const Field& f, const PictureValue& v) {
 }
 
 // An amount in hundredths as a numeric field of two decimals shows it, without the blanks
-// before it: into `text`, which has room for 32 characters. `wide` when it is wider than
-// the field (appendNumber then puts "%" before it).
-size_t centsText(const Field& f, int64_t hundredths, char* text, bool& wide) {
+// before it: written backwards from `end`, its first character returned. The digits of the
+// whole part are grouped in threes when the field has a comma.
+char* centsText(const Field& f, int64_t hundredths, char* end) {
   const bool negative = hundredths < 0;
   const uint64_t magnitude =
       negative ? 0 - static_cast<uint64_t>(hundredths) : static_cast<uint64_t>(hundredths);
-  char whole[24];
-  char* const wholeEnd = whole + sizeof whole;
-  char* first = wholeEnd;
-  for (uint64_t w = magnitude / 100;;) {
-    *--first = static_cast<char>('0' + w % 10);
-    if ((w /= 10) == 0) break;
-  }
-  const size_t wholeLength = static_cast<size_t>(wholeEnd - first);
-  const size_t commas = f.comma && wholeLength > 3 ? (wholeLength - 1) / 3 : 0;
-  char* t = text;
-  if (negative) *t++ = '-';
-  for (size_t k = 0; k < wholeLength; ++k) {
-    if (commas > 0 && k > 0 && (wholeLength - k) % 3 == 0) *t++ = ',';
-    *t++ = first[k];
-  }
+  char* t = end;
   const unsigned fraction = static_cast<unsigned>(magnitude % 100);
-  *t++ = '.';
-  *t++ = static_cast<char>('0' + fraction / 10);
-  *t++ = static_cast<char>('0' + fraction % 10);
-  const size_t length = static_cast<size_t>(t - text);
-  wide = length > f.width;
-  return length;
+  *--t = static_cast<char>('0' + fraction % 10);
+  *--t = static_cast<char>('0' + fraction / 10);
+  *--t = '.';
+  uint64_t whole = magnitude / 100;
+  for (int inGroup = 0;; ++inGroup) {
+    if (f.comma && inGroup == 3) {
+      *--t = ',';
+      inGroup = 0;
+    }
+    *--t = static_cast<char>('0' + whole % 10);
+    if ((whole /= 10) == 0) break;
+  }
+  if (negative) *--t = '-';
+  return t;
 }
 
 // The same for a field of any number of decimals, appended as appendNumber writes it.
 void appendHundredths(std::string& out, const Field& f, int64_t hundredths) {
   if (f.decimals == 2) {
-    char text[32];
-    bool wide = false;
-    size_t length = centsText(f, hundredths, text, wide);
-    if (wide)
+    char text[40];
+    char* const end = text + sizeof text;
+    const char* first = centsText(f, hundredths, end);
+    const size_t length = static_cast<size_t>(end - first);
+    if (length > f.width)
       out += '%';
     else
       out.append(f.width - length, ' ');
-    out.append(text, length);
+    out.append(first, length);
     return;
   }
   const bool negative = hundredths < 0;
@@ -390,13 +385,14 @@ PictureLine& PictureLine::cents(int64_t hundredths) {
   if (f.kind == Field::kText)
     throw rt::RuntimeError{rt::kTypeMismatch, "a number for a text field of a picture"};
   if (inPlace_ && f.decimals == 2) {
-    char text[32];
-    bool wide = false;
-    const size_t length = centsText(f, hundredths, text, wide);
-    if (!wide) {
+    char text[40];
+    char* const end = text + sizeof text;
+    const char* first = centsText(f, hundredths, end);
+    const size_t length = static_cast<size_t>(end - first);
+    if (length <= f.width) {
       char* at = out_.data() + layout_->startOf[k];
       std::memset(at, ' ', f.width - length);
-      std::memcpy(at + (f.width - length), text, length);
+      std::memcpy(at + (f.width - length), first, length);
       return *this;
     }
   }
