@@ -309,6 +309,9 @@ void appendHundredths(std::string& out, const Field& f, int64_t hundredths) {
 struct PictureLine::Layout : Parsed {
   std::string full;
   std::vector<size_t> startOf;  // of each element in `full`
+  // The first field at or after each element (and after the last one): the element count
+  // when there is none.
+  std::vector<size_t> fieldFrom;
 };
 
 PictureLine::PictureLine(std::string_view picture) : layout_(std::make_unique<Layout>()) {
@@ -321,6 +324,9 @@ PictureLine::PictureLine(std::string_view picture) : layout_(std::make_unique<La
     else
       p.full.append(e.field.width, ' ');
   }
+  p.fieldFrom.assign(p.elements.size() + 1, p.elements.size());
+  for (size_t k = p.elements.size(); k-- > 0;)
+    p.fieldFrom[k] = p.elements[k].field.kind == Field::kLiteral ? p.fieldFrom[k + 1] : k;
 }
 
 PictureLine::~PictureLine() = default;
@@ -348,6 +354,10 @@ size_t PictureLine::nextField() {
   if (!p.hasField)
     throw rt::RuntimeError{rt::kIllegalFunctionCall, "values for a picture without fields"};
   if (!started_) begin();
+  if (inPlace_ && p.fieldFrom[at_] < p.elements.size()) {  // the literals are in place
+    at_ = p.fieldFrom[at_] + 1;
+    return at_ - 1;
+  }
   for (;;) {
     if (at_ == p.elements.size()) {  // the picture again, after the whole line
       at_ = 0;

@@ -74,6 +74,32 @@ void addTo(std::string& total, const std::string& amount) {
 }
 
 bool readPlainAmount(std::string_view t, int64_t& hundredths) {
+  // The usual forms first: all blanks; blanks, "-" or not, digits, a point and two decimals.
+  static constexpr std::string_view kBlankField = "                ";
+  if (t.size() <= kBlankField.size() && t == kBlankField.substr(0, t.size())) {
+    hundredths = 0;
+    return true;
+  }
+  if (t.size() >= 4 && t[t.size() - 3] == '.') {
+    const size_t n = t.size();
+    const auto digit = [&](size_t k) { return static_cast<unsigned>(t[k] - '0'); };
+    if (digit(n - 2) < 10 && digit(n - 1) < 10) {
+      size_t k = n - 3;
+      int64_t whole = 0, scale = 1;
+      while (k > 0 && digit(k - 1) < 10 && scale < 100000000000) {
+        whole += static_cast<int64_t>(digit(--k)) * scale;
+        scale *= 10;
+      }
+      const bool negative = k > 0 && t[k - 1] == '-';
+      size_t blanks = negative ? k - 1 : k;
+      while (blanks > 0 && t[blanks - 1] == ' ') --blanks;
+      if (blanks == 0 && k < n - 3) {
+        const int64_t value = whole * 100 + digit(n - 2) * 10 + digit(n - 1);
+        hundredths = negative ? -value : value;
+        return true;
+      }
+    }
+  }
   size_t i = 0, n = t.size();
   while (i < n && t[i] == ' ') ++i;
   while (n > i && t[n - 1] == ' ') --n;
