@@ -29,8 +29,9 @@ struct Copy {
   bool wanted;
 };
 
-// A working copy's data goes to the disk in the background while the reports run, so
-// that the close, which makes every file durable before it goes live, finds it written.
+// A working copy's data and index go to the disk in the background while the reports
+// run, so that the close, which makes every file durable before it goes live, finds them
+// written.
 void startWriteback(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return;
@@ -57,6 +58,7 @@ void makeWorkingCopies(Program& p) {
                                              rt::KeyedFile::Copy::kWorkingCopy))
       raisePairError(c.live, status, 75, "cannot copy " + std::string(c.live) + ": " + error);
     startWriteback(p.path(std::string(c.working) + ".DAT"));
+    startWriteback(p.path(std::string(c.working) + ".IDX"));
     fileSetup(p.path(std::string(c.working) + ".DAT"), p.networkMode);
     fileSetup(p.path(std::string(c.working) + ".IDX"), p.networkMode);
   }
