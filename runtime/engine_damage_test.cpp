@@ -184,16 +184,10 @@ bool markedAsWritten(const std::string& idx) {
   return dirty;
 }
 
-// The keys of every record of a pair, key by key in key order, and the record an insert
-// then puts in a free slot.
+// The records of a pair in the order of each key, and the slot an insert then takes.
 std::vector<std::string> readOrder(const std::string& base) {
+  std::vector<std::string> out = testing::keyOrder(base);
   auto file = testing::openOrDie(base, OpenMode::kSingleUser);
-  std::vector<std::string> out;
-  for (int key = 0; key < 2; ++key) {
-    std::string record;
-    for (int rc = file->getFirst(key, record); rc == kOk; rc = file->getNext(key, record))
-      out.push_back(std::to_string(key) + record);
-  }
   std::string position;
   EXPECT_EQ(file->insert(recordOf("N99")), kOk);
   EXPECT_EQ(file->getPosition(position), kOk);
