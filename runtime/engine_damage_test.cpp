@@ -221,6 +221,13 @@ TEST(EngineDamage, ACopyReadsAsItsSource) {
          EXPECT_EQ(engine::markIndexFile(dir.base("F.IDX"), true, error), kOk) << error;
        },
        false},
+      {"every record deleted",
+       [](const ScratchDir& dir) {
+         auto file = testing::openOrDie(dir.base("F"), OpenMode::kSingleUser);
+         std::string record;
+         while (file->getFirst(0, record) == kOk) EXPECT_EQ(file->remove(), kOk);
+       },
+       false},
       {"source being written in this process", [](const ScratchDir&) {}, true},
   };
   for (const Case& c : cases) {
