@@ -3,10 +3,12 @@
 // files stay as they were; an index an interrupted write left dirty is rebuilt instead;
 // only an explicit rebuild heals damage.
 #include <gtest/gtest.h>
+#include <lmdb.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <vector>
 
 #include "runtime/engine_index.h"
 #include "runtime/engine_test_util.h"
@@ -146,22 +148,107 @@ TEST(EngineDamage, SlotsChangedInPlaceAreFoundByCopyReadAndCheck) {
       EXPECT_NE(error.find(c.copyMessage), std::string::npos) << c.label << ": " << error;
       EXPECT_FALSE(std::filesystem::exists(dir.base("G.DAT"))) << c.label;
     }
-    for (OpenMode mode : {OpenMode::kSingleUser, OpenMode::kShared}) {
-      auto file = testing::openOrDie(dir.base("F"), mode);  // the counts agree
-      if (!c.readKey) continue;
-      EXPECT_EQ(file->getEqual(0, recordOf(c.readKey), record), kDamaged) << c.label;
-      EXPECT_NE(file->lastError().find(c.readMessage), std::string::npos)
-          << c.label << ": " << file->lastError();
-      EXPECT_NE(file->lastError().find("F.DAT"), std::string::npos) << c.label;
-      int status = file->getFirst(0, record);
-      while (status == kOk) status = file->getNext(0, record);
-      EXPECT_EQ(status, kDamaged) << c.label << ": a pass stops at the damage";
+    // A copy the counts let through reads as its source: the same damage is met.
+    for (const char* name : {"F", "G"}) {
+      if (name[0] == 'G' && copied != kOk) continue;
+      for (OpenMode mode : {OpenMode::kSingleUser, OpenMode::kShared}) {
+        auto file = testing::openOrDie(dir.base(name), mode);  // the counts agree
+        if (!c.readKey) continue;
+        EXPECT_EQ(file->getEqual(0, recordOf(c.readKey), record), kDamaged) << c.label;
+        EXPECT_NE(file->lastError().find(c.readMessage), std::string::npos)
+            << c.label << ": " << file->lastError();
+        EXPECT_NE(file->lastError().find(std::string(name) + ".DAT"), std::string::npos) << c.label;
+        int status = file->getFirst(0, record);
+        while (status == kOk) status = file->getNext(0, record);
+        EXPECT_EQ(status, kDamaged) << c.label << ": a pass stops at the damage";
+      }
     }
     EXPECT_EQ(readBytes(dir.base("F.DAT")), data) << c.label;
     EXPECT_EQ(readBytes(dir.base("F.IDX")), index) << c.label;
     ASSERT_EQ(KeyedFile::rebuildIndex(dir.base("F"), nullptr, error), kOk) << c.label << error;
     EXPECT_EQ(KeyedFile::check(dir.base("F"), error), kOk) << c.label << ": " << error;
     EXPECT_EQ(KeyedFile::copyPair(dir.base("F"), dir.base("G"), error), kOk) << c.label << error;
+  }
+}
+
+bool markedAsWritten(const std::string& idx) {
+  MDB_env* env = nullptr;
+  MDB_txn* txn = nullptr;
+  MDB_dbi meta = 0;
+  bool dirty = true;
+  if (engine::openEnvironment(idx, false, engine::initialMapSize(0), env) == 0 &&
+      mdb_txn_begin(env, nullptr, MDB_RDONLY, &txn) == 0 && engine::openMeta(txn, false, meta) == 0)
+    dirty = engine::readDirty(txn, meta);
+  if (txn != nullptr) mdb_txn_abort(txn);
+  if (env != nullptr) mdb_env_close(env);
+  return dirty;
+}
+
+// The records of a pair in the order of each key, and the slot an insert then takes.
+std::vector<std::string> readOrder(const std::string& base) {
+  std::vector<std::string> out = testing::keyOrder(base);
+  auto file = testing::openOrDie(base, OpenMode::kSingleUser);
+  std::string position;
+  EXPECT_EQ(file->insert(recordOf("N99")), kOk);
+  EXPECT_EQ(file->getPosition(position), kOk);
+  out.push_back("slot " + std::to_string(static_cast<unsigned char>(position[0])));
+  return out;
+}
+
+// A copy, its index taken from its source's or built from the copied data, reads as the
+// source does: the same records in the order of each key, the same free slots reused,
+// and an index that is not marked as being written.
+TEST(EngineDamage, ACopyReadsAsItsSource) {
+  struct Case {
+    const char* label;
+    std::function<void(const ScratchDir&)> before;  // what is done to F before the copy
+    bool keepOpen;  // F open in this process, its last insert not flushed, during the copy
+  };
+  const Case cases[] = {
+      {"clean index", [](const ScratchDir&) {}, false},
+      {"index an interrupted write left behind: a record appended",
+       [](const ScratchDir& dir) {
+         writeBytes(dir.base("F.DAT"), readBytes(dir.base("F.DAT")) + recordOf("X13"));
+         std::string error;
+         EXPECT_EQ(engine::markIndexFile(dir.base("F.IDX"), true, error), kOk) << error;
+       },
+       false},
+      {"index an interrupted write left behind: a key changed in place",
+       [](const ScratchDir& dir) {
+         std::string data = readBytes(dir.base("F.DAT"));
+         writeBytes(dir.base("F.DAT"), data.replace(8 * kLength, kLength, recordOf("Z09")));
+         std::string error;
+         EXPECT_EQ(engine::markIndexFile(dir.base("F.IDX"), true, error), kOk) << error;
+       },
+       false},
+      {"every record deleted",
+       [](const ScratchDir& dir) {
+         auto file = testing::openOrDie(dir.base("F"), OpenMode::kSingleUser);
+         std::string record;
+         while (file->getFirst(0, record) == kOk) EXPECT_EQ(file->remove(), kOk);
+       },
+       false},
+      {"source being written in this process", [](const ScratchDir&) {}, true},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    makeTwelve(dir);
+    c.before(dir);
+    std::unique_ptr<KeyedFile> open;
+    if (c.keepOpen) {
+      open = testing::openOrDie(dir.base("F"), OpenMode::kSingleUser);
+      EXPECT_EQ(open->insert(recordOf("W04")), kOk) << c.label;
+    }
+    std::string error;
+    ASSERT_EQ(
+        KeyedFile::copyPair(dir.base("F"), dir.base("G"), error, KeyedFile::Copy::kWorkingCopy),
+        kOk)
+        << c.label << ": " << error;
+    open.reset();
+    EXPECT_FALSE(markedAsWritten(dir.base("G.IDX"))) << c.label;
+    EXPECT_EQ(readBytes(dir.base("G.DAT")), readBytes(dir.base("F.DAT"))) << c.label;
+    EXPECT_EQ(KeyedFile::check(dir.base("G"), error), kOk) << c.label << ": " << error;
+    EXPECT_EQ(readOrder(dir.base("G")), readOrder(dir.base("F"))) << c.label;
   }
 }
 

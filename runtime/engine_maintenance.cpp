@@ -217,6 +217,47 @@ int checkSlots(OpenPair& pair, MDB_txn* txn, uint64_t slots, std::string& error)
   return kOk;
 }
 
+// The environment of the pair's index when its committed state can stand for an index
+// built from its data: clean (no write session of this or another process is behind it)
+// and holding every slot once, free or under each key; else nullptr. Damage the counts
+// cannot show (a key changed in place) stays in the copy as it is in the source, found
+// by the same reads and checks.
+MDB_env* indexStandingForData(OpenPair& pair, uint64_t slots) {
+  MDB_env* env = nullptr;
+  pair.read([&](MDB_txn* txn) {
+    const engine::IndexDbs& dbs = pair.dbs();
+    const uint64_t free = engine::entryCount(txn, dbs.freeSlots);
+    bool whole = !engine::readDirty(txn, dbs.meta) && free <= slots;
+    for (MDB_dbi key : dbs.keys) whole = whole && engine::entryCount(txn, key) == slots - free;
+    if (whole) env = mdb_txn_env(txn);
+    return int{kOk};
+  });
+  return env;
+}
+
+// Writes a compacted copy of env's index to path, marked as being written (the install
+// clears the mark), synced when durable.
+int copyIndexFile(MDB_env* env, const std::string& path, std::string& error, bool durable) {
+  unlink(path.c_str());
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  int rc = fd < 0 ? errno : writeFaultHere(path.c_str()) ? ENOSPC : 0;
+  if (rc == 0) rc = engine::commitError(mdb_env_copyfd2(env, fd, MDB_CP_COMPACT), path);
+  if (fd >= 0) ::close(fd);
+  if (rc != 0) {
+    error = path + ": cannot write the index: " + engine::lmdbText(rc);
+    unlink(path.c_str());
+    return engine::faultStatus(rc);
+  }
+  int status = engine::markIndexFile(path, true, error, durable);
+  unlink(engine::lockFileOf(path).c_str());
+  if (status != kOk) {
+    unlink(path.c_str());
+    return status;
+  }
+  engine::makeShareable(path);
+  return kOk;
+}
+
 }  // namespace
 
 int KeyedFile::create(const std::string& base, const CreateSpec& raw, std::string& error) {
@@ -406,13 +447,33 @@ int KeyedFile::copyPair(const std::string& from, const std::string& to, std::str
   // A copy indexed from the data would drop records its source's index still lists.
   if (int damaged = pair->findDamage(error); damaged != kOk) return damaged;
   const std::string datTemp = tempName(to + ".DAT"), idxTemp = tempName(to + ".IDX");
-  status = writeDataFile(datTemp, pair->datFd(), bytes, error, durable);
-  if (status != kOk) return status;
-  int fd = ::open(datTemp.c_str(), O_RDONLY | O_CLOEXEC);
-  status = fd < 0 ? kIoError
-                  : engine::buildIndexFile(idxTemp, pair->rawSpec(), pair->spec(), fd,
-                                           bytes / length, true, error, durable);
-  if (fd >= 0) ::close(fd);
+  // While no other process writes, the data and its index are copied in one state; the
+  // index is built from the copied data when it cannot stand for one built so, or when
+  // another process is writing now.
+  bool indexCopied = false;
+  status = pair->withoutOtherWriters([&] {
+    int copied = writeDataFile(datTemp, pair->datFd(), bytes, error, durable);
+    MDB_env* env = copied == kOk && pair->dataBytes() == bytes
+                       ? indexStandingForData(*pair, bytes / length)
+                       : nullptr;
+    if (env != nullptr) {
+      copied = copyIndexFile(env, idxTemp, error, durable);
+      indexCopied = copied == kOk;
+    }
+    return copied;
+  });
+  if (status == kInUse) status = writeDataFile(datTemp, pair->datFd(), bytes, error, durable);
+  if (status != kOk) {
+    unlink(datTemp.c_str());
+    return status;
+  }
+  if (!indexCopied) {
+    int fd = ::open(datTemp.c_str(), O_RDONLY | O_CLOEXEC);
+    status = fd < 0 ? kIoError
+                    : engine::buildIndexFile(idxTemp, pair->rawSpec(), pair->spec(), fd,
+                                             bytes / length, true, error, durable);
+    if (fd >= 0) ::close(fd);
+  }
   if (status != kOk) {
     unlink(datTemp.c_str());
     return status;

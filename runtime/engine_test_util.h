@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "runtime/engine_spec.h"
 #include "runtime/keyed_engine.h"
@@ -50,6 +51,19 @@ inline std::unique_ptr<KeyedFile> openOrDie(const std::string& base, OpenMode mo
   auto file = KeyedFile::open(base, mode, status, error);
   if (!file) std::abort();
   return file;
+}
+
+// The records of a pair of twoKeySpec, key by key in key order, each after its key's
+// number.
+inline std::vector<std::string> keyOrder(const std::string& base) {
+  auto file = openOrDie(base, OpenMode::kSingleUser);
+  std::vector<std::string> out;
+  for (int key = 0; key < 2; ++key) {
+    std::string record;
+    for (int rc = file->getFirst(key, record); rc == kOk; rc = file->getNext(key, record))
+      out.push_back(std::to_string(key) + record);
+  }
+  return out;
 }
 
 inline std::string keyedPosition(uint32_t n) {

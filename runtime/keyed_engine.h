@@ -73,11 +73,12 @@ class KeyedFile {
   // a create or copy cut off between installing its index and its data leaves (no record
   // ever lived in that pair).
   static bool isUnfinishedIndex(const std::string& base);
-  // Copies a closed pair from one base to another: .DAT by bytes, .IDX built from the
-  // copied data; each target is written under a temporary name and renamed into place. A
-  // durable copy is on the disk when this returns. A working copy is left to the page
-  // cache: its writer's flush and the commit that makes it live make it durable (a power
-  // cut before then can leave it damaged; the run that needs it makes it again).
+  // Copies a closed pair from one base to another: .DAT by bytes, .IDX copied from the
+  // source's when it is clean and holds every slot once and no other process writes, else
+  // built from the copied data; each target is written under a temporary name and renamed
+  // into place. A durable copy is on the disk when this returns. A working copy is left to
+  // the page cache: its writer's flush and the commit that makes it live make it durable
+  // (a power cut before then can leave it damaged; the run that needs it makes it again).
   enum class Copy { kDurable, kWorkingCopy };
   static int copyPair(const std::string& from, const std::string& to, std::string& error,
                       Copy kind = Copy::kDurable);

@@ -16,6 +16,7 @@
 namespace koral::rt {
 namespace {
 
+using testing::keyOrder;
 using testing::recordOf;
 using testing::ScratchDir;
 using testing::twoKeySpec;
@@ -305,18 +306,6 @@ TEST(KeyedFile, RebuildCheckAndCopy) {
   for (const auto& entry :
        std::filesystem::directory_iterator(std::filesystem::path(dir.base("F")).parent_path()))
     EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
-}
-
-// The keys of every record, key by key in key order.
-std::vector<std::string> keyOrder(const std::string& base) {
-  auto file = testing::openOrDie(base, OpenMode::kSingleUser);
-  std::vector<std::string> out;
-  for (int key = 0; key < 2; ++key) {
-    std::string record;
-    for (int rc = file->getFirst(key, record); rc == kOk; rc = file->getNext(key, record))
-      out.push_back(std::to_string(key) + record);
-  }
-  return out;
 }
 
 // One pass that drops what the predicate names leaves the pair a delete of each record

@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "common/fileservices.h"
 #include "common/keyedfile.h"
@@ -29,8 +30,9 @@ struct Copy {
   bool wanted;
 };
 
-// A working copy's data goes to the disk in the background while the reports run, so
-// that the close, which makes every file durable before it goes live, finds it written.
+// A working copy's data and index go to the disk in the background while the reports
+// run, so that the close, which makes every file durable before it goes live, finds them
+// written.
 void startWriteback(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return;
@@ -40,8 +42,9 @@ void startWriteback(const std::string& path) {
 }
 
 // The copies are working files: the close makes them durable before they replace the
-// live files, and a month-end that does not get that far makes them again.
-void makeWorkingCopies(Program& p) {
+// live files, and a month-end that does not get that far makes them again. Returns the
+// copies made.
+std::vector<std::string> makeWorkingCopies(Program& p) {
   const CommonBlock& b = p.cb;
   const Copy copies[] = {
       {"PBMASTER", "PBEOMMAS", b.pbInstalled != 0},
@@ -50,16 +53,18 @@ void makeWorkingCopies(Program& p) {
       {"PB2GL", "PB2GLNEW", b.glInstalled != 0},
       {"ARUNAPCR", "PBUNAPCR", b.arInstalled != 0},
   };
+  std::vector<std::string> made;
   for (const Copy& c : copies) {
     if (!c.wanted) continue;
     std::string error;
     if (int status = rt::KeyedFile::copyPair(p.path(c.live), p.path(c.working), error,
                                              rt::KeyedFile::Copy::kWorkingCopy))
       raisePairError(c.live, status, 75, "cannot copy " + std::string(c.live) + ": " + error);
-    startWriteback(p.path(std::string(c.working) + ".DAT"));
     fileSetup(p.path(std::string(c.working) + ".DAT"), p.networkMode);
     fileSetup(p.path(std::string(c.working) + ".IDX"), p.networkMode);
+    made.push_back(c.working);
   }
+  return made;
 }
 
 void createWhereMissing(Program& p, KeyedFileRoutine& koidx, KeyedFileRoutine& f) {
@@ -104,7 +109,7 @@ void writeEmployeeSortFile(Program& p) {
 void run(Program& p) {
   if (!isPlainFileName(p.companyCode)) raiseError(52, "company code");
   writeEmployeeSortFile(p);
-  makeWorkingCopies(p);
+  const std::vector<std::string> copies = makeWorkingCopies(p);
   KeyedFileRoutine koidx{"KOIDX", rec::koidx::layout};
   KeyedFileRoutine jobKey{"PBJOBKEY", rec::pbjobkey::layout};
   KeyedFileRoutine trint{"PBTRINT", rec::pbtrint::layout};
@@ -113,6 +118,9 @@ void run(Program& p) {
   createWhereMissing(p, koidx, trint);
   koidx.op(opClose);
   writeEndLineIfNoExceptions(p);
+  // Started last: the files MONSTART still makes would otherwise wait for these writes.
+  for (const std::string& name : copies)
+    for (const char* ext : {".DAT", ".IDX"}) startWriteback(p.path(name + ext));
   p.cb.nextProgram = "MONISSUE";
   chainTo("MONISSUE");
 }

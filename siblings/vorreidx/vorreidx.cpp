@@ -1,7 +1,7 @@
-// VORREIDX stand-in: rebuilds the index of every keyed file the rebuild list names, from
-// the definition the index holds or, when the index is lost, from KOIDX; then deletes
-// the list and returns to nextProgram with chainStep "AUTO". An index that does not match
-// its data is damage, not rebuilt here: the run stops with a file error.
+// VORREIDX stand-in: brings the index of every keyed file the rebuild list names up to
+// its data: an index that matches it is kept, a lost one is rebuilt from KOIDX; then
+// deletes the list and returns to nextProgram with chainStep "AUTO". An index that does
+// not match its data is damage, not rebuilt here: the run stops with a file error.
 #include "siblings/vorreidx/vorreidx.h"
 
 #include <fstream>
@@ -37,11 +37,12 @@ void rebuild(Program& p, KeyedFileRoutine& koidx, const std::string& name) {
   int status = 0;
   if (fileExists(base + ".IDX") == 0) {
     // A rebuild would heal damage unseen: an index that does not match its data (other
-    // than one an interrupted write left behind) stops the run and is left as it is.
+    // than one an interrupted write left behind, which the check's open rebuilds) stops
+    // the run and is left as it is. One the check finds whole already holds what a
+    // rebuild from the data would write, so it is kept.
     status = rt::KeyedFile::check(base, error);
     if (status == rt::kDamaged)
       error = name + " is left as it is: its index does not match its data: " + error;
-    if (status == 0) status = rt::KeyedFile::rebuildIndex(base, nullptr, error);
   } else {
     rt::CreateSpec spec{};
     koidx.set(rec::koidx::definedFileName, name);

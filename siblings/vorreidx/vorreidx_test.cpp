@@ -1,6 +1,7 @@
-// VORREIDX end to end: the files of the rebuild list are rebuilt and the run goes back
-// with "AUTO"; an index an interrupted write left behind is rebuilt too, but an index
-// that does not match its data stops the run with a file error and is left as it is.
+// VORREIDX end to end: the files of the rebuild list get an index that matches their
+// data (a sound one is kept, a lost one or one an interrupted write left behind is
+// rebuilt) and the run goes back with "AUTO"; an index that does not match its data
+// stops the run with a file error and is left as it is.
 #include <gtest/gtest.h>
 
 #include "runtime/engine_index.h"
@@ -39,11 +40,12 @@ TEST_F(VorReidxRun, RebuildsTheListedFilesAndGoesBack) {
     const char* label;
     bool markWritten;  // an interrupted write left the index behind
     bool removeIndex;
-    size_t keep;  // bytes of the data file kept
+    size_t keep;     // bytes of the data file kept
+    bool indexKept;  // the index file is left byte for byte
   } cases[] = {
-      {"sound", false, false, 3 * 185},
-      {"interrupted write, data cut", true, false, 2 * 185},
-      {"index lost", false, true, 3 * 185},
+      {"sound", false, false, 3 * 185, true},
+      {"interrupted write, data cut", true, false, 2 * 185, false},
+      {"index lost", false, true, 3 * 185, false},
   };
   for (const auto& c : cases) {
     SetUp();
@@ -54,6 +56,7 @@ TEST_F(VorReidxRun, RebuildsTheListedFilesAndGoesBack) {
       ASSERT_EQ(rt::engine::markIndexFile(s->file("PBEOMMAS.IDX"), true, error), 0) << error;
     }
     if (c.removeIndex) std::remove(s->file("PBEOMMAS.IDX").c_str());
+    const std::string index = Scenario::read(s->file("PBEOMMAS.IDX"));
     RunResult r = run();
     EXPECT_EQ(r.status, 0) << c.label << r.out;
     EXPECT_EQ(r.chain, "VORREIDX MONCLOSE") << c.label << r.out;
@@ -62,6 +65,7 @@ TEST_F(VorReidxRun, RebuildsTheListedFilesAndGoesBack) {
     EXPECT_EQ(s->check(), 0) << c.label;
     EXPECT_EQ(s->dump("PBEOMMAS").size(), c.keep / 185 * 186) << c.label;
     EXPECT_EQ(Scenario::read(s->file("PBEOMMAS.DAT")), data) << c.label;
+    EXPECT_EQ(Scenario::read(s->file("PBEOMMAS.IDX")) == index, c.indexKept) << c.label;
   }
 }
 

@@ -167,30 +167,43 @@ void printFinalTotals(Program& p, AdvanceQuote& a) {
   a.grandTotals.reset();
 }
 
-// A one-character field of the record (a blank past its end, as rec::get reads it).
-char charOf(const std::string& rec, const rec::Field& f) {
-  static_assert(pb::recordType.width == 1 && pb::billingStatus.width == 1);
-  const auto at = static_cast<size_t>(f.offset);
+// A byte of the record (a blank past its end, as rec::get reads it).
+char byteOf(const std::string& rec, int offset) {
+  const auto at = static_cast<size_t>(offset);
   return at < rec.size() ? rec[at] : ' ';
 }
 
-// The period the entry was established in ("" = never selected).
-std::string establishedPeriod(AdvanceQuote& a, const std::string& rec) {
+// A one-character field of the record.
+char charOf(const std::string& rec, const rec::Field& f) {
+  static_assert(pb::recordType.width == 1 && pb::billingStatus.width == 1);
+  return byteOf(rec, f.offset);
+}
+
+// Whether the entry was established in the control period or before: an entry of its
+// own period, as yyyymm (an entry whose year and month are blank never is), or a type 4
+// entry, which counts in the control period.
+bool establishedBy(AdvanceQuote& a, const std::string& rec) {
+  static_assert(pb::time::entryYear.width == 2 && pb::time::entryMonth.width == 2);
   const char type = charOf(rec, pb::recordType);
-  if (type == '1' || type == '2' || type == '3' || type == '5') {
-    std::string yy = rec::get(rec, pb::time::entryYear), mm = rec::get(rec, pb::time::entryMonth);
-    return isBlank(yy + mm) ? yy + mm : a.years.withCentury(yy, mm);
+  if (type == '4') return !isBlank(a.periodText);
+  if (type != '1' && type != '2' && type != '3' && type != '5') return false;
+  char period[6];
+  for (int i = 0; i < 2; ++i) {
+    period[2 + i] = byteOf(rec, pb::time::entryYear.offset + i);
+    period[4 + i] = byteOf(rec, pb::time::entryMonth.offset + i);
   }
-  if (type == '4') return a.periodText;
-  return "";
+  if (isBlank(std::string_view(period + 2, 4))) return false;
+  const std::string_view century = a.years.centuryOf(std::string_view(period + 2, 2));
+  period[0] = century[0];
+  period[1] = century[1];
+  return std::string_view(period, sizeof period) <= a.periodText;
 }
 
 bool selected(AdvanceQuote& a, const std::string& rec) {
   const char status = charOf(rec, pb::billingStatus);
   if (status != ' ' && status != 'B' && status != 'D' && status != 'H' && status != 'd')
     return false;
-  std::string period = establishedPeriod(a, rec);
-  return !isBlank(period) && period <= a.periodText;
+  return establishedBy(a, rec);
 }
 
 // The client's name and the job's description and date, read again only when the client

@@ -239,9 +239,12 @@ TEST_F(MonadvqtTest, EstablishedPeriodComparedAcrossTheCentury) {
 }
 
 TEST_F(MonadvqtTest, NoSelectedRecordPrintsNoRecords) {
-  // Status "A" is not selected, nor is an advance established after the period.
+  // Status "A" is not selected, nor is an advance established after the period, one
+  // whose year and month are blank, nor an entry of a type without a period.
   loadMaster({header("0300", "0001", "1", "A", "2403", 1, false),
-              advance("0100", "0001", "2404", "10.00", "N", "")});
+              advance("0100", "0001", "2404", "10.00", "N", ""),
+              advance("0100", "0001", "    ", "20.00", "N", "", 2),
+              header("0200", "0001", "6", "B", "2401", 3, false)});
   std::vector<std::string> lines = run("E");
   std::vector<std::string> expected = pageHeader(1);
   expected.push_back("");

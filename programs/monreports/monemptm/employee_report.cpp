@@ -81,6 +81,18 @@ std::string zeroFilled(std::string text) {
   return text;
 }
 
+// A yyyymm period text, as withCentury makes it from a two-digit year and a month.
+struct Period {
+  char text[6];
+  std::string_view view() const { return {text, sizeof text}; }
+};
+
+// One-character fields, read as characters of the record.
+static_assert(pb::billingStatus.width == 1 && pb::priorStatus.width == 1 &&
+              pb::filler174.width == 1 && pb::recordType.width == 1 && pb::quoteFlag.width == 1);
+static_assert(tm::entryYear.width == 2 && tm::entryMonth.width == 2 && pb::postYear.width == 2 &&
+              pb::postMonth.width == 2);
+
 void locateMessage(int row, const std::string& text) {
   rt::Console::get().locate(row, 1);
   showMessage(text);
@@ -118,7 +130,13 @@ class Pass {
     line(formatPicture(pic, values));
   }
   std::string field(const rec::Field& f) const { return rec::get(master_.rec, f); }
-  std::string periodOf(const rec::Field& year, const rec::Field& month);
+  // A one-character field (blank beyond the record, as rec::get reads it).
+  char charOf(const rec::Field& f) const { return byteAt(f.offset); }
+  char byteAt(int offset) const {
+    const auto at = static_cast<size_t>(offset);
+    return at < master_.rec.size() ? master_.rec[at] : ' ';
+  }
+  Period periodOf(const rec::Field& year, const rec::Field& month);
 
   Program& p_;
   SortedMasterReader master_;
@@ -175,7 +193,7 @@ PassResult Pass::print() {
   int status = master_.op(opGetFirst);
   bool include = status == 0 && checkRecord();
   while (status == 0 && !p_.monthEndCancelled) {
-    if (field(tm::employeeNo) > "   " && field(pb::quoteFlag) != "Q" && include) {
+    if (field(tm::employeeNo) > "   " && charOf(pb::quoteFlag) != 'Q' && include) {
       lookUpNames();
       addRecord();
     }
@@ -217,21 +235,30 @@ void Pass::pollKeyboard() {
 // Whether the record read belongs in the report.
 bool Pass::checkRecord() {
   pollKeyboard();
-  std::string status = field(pb::billingStatus);
-  std::string entryPeriod = periodOf(tm::entryYear, tm::entryMonth);
-  std::string billedPeriod = periodOf(pb::postYear, pb::postMonth);
-  bool flag174 = field(pb::filler174) == "1";
+  const std::string_view current = currentPeriod_;
+  const char status = charOf(pb::billingStatus);
+  const bool flag174 = charOf(pb::filler174) == '1';
   bool include = false;
-  if (field(pb::recordType) == "1")
-    include = entryPeriod <= currentPeriod_ && (status != "D" || billedPeriod >= currentPeriod_);
-  if (include && status == "D" && field(pb::priorStatus) == "C" && flag174) include = false;
-  if (status == "C" && flag174 && entryPeriod < currentPeriod_) include = false;
+  if (charOf(pb::recordType) == '1')
+    include = periodOf(tm::entryYear, tm::entryMonth).view() <= current &&
+              (status != 'D' || periodOf(pb::postYear, pb::postMonth).view() >= current);
+  if (include && status == 'D' && charOf(pb::priorStatus) == 'C' && flag174) include = false;
+  if (status == 'C' && flag174 && periodOf(tm::entryYear, tm::entryMonth).view() < current)
+    include = false;
   return include;
 }
 
 // yyyymm of a two-digit year and a month field, as withCentury makes it.
-std::string Pass::periodOf(const rec::Field& year, const rec::Field& month) {
-  return years_.withCentury(field(year), field(month));
+Period Pass::periodOf(const rec::Field& year, const rec::Field& month) {
+  Period period;
+  period.text[2] = byteAt(year.offset);
+  period.text[3] = byteAt(year.offset + 1);
+  period.text[4] = byteAt(month.offset);
+  period.text[5] = byteAt(month.offset + 1);
+  const std::string_view century = years_.centuryOf(std::string_view(period.text + 2, 2));
+  period.text[0] = century[0];
+  period.text[1] = century[1];
+  return period;
 }
 
 // The names of the record's employee, client and job, read again only when one of them
@@ -293,17 +320,17 @@ void Pass::addRecord() {
   }
   if (jobKey != lastJobKey_) jobLine();
 
-  std::string status = field(pb::billingStatus), prior = field(pb::priorStatus);
-  std::string billedPeriod = periodOf(pb::postYear, pb::postMonth);
+  const char status = charOf(pb::billingStatus), prior = charOf(pb::priorStatus);
   int column = 2;
-  if (status == "D" && billedPeriod <= currentPeriod_) column = prior == "C" ? 3 : 1;
-  if (status == "C") column = 3;
+  if (status == 'D' && periodOf(pb::postYear, pb::postMonth).view() <= currentPeriod_)
+    column = prior == 'C' ? 3 : 1;
+  if (status == 'C') column = 3;
 
   double hours = val(field(tm::hours));
   jobTotals_.at(4, column) += hours;
   std::string category = field(pb::categoryCode);
-  bool noCharge = jobStatus_ == "S" || status == "N" ||
-                  (status == "D" && (prior == "N" || prior == " ")) ||
+  bool noCharge = jobStatus_ == "S" || status == 'N' ||
+                  (status == 'D' && (prior == 'N' || prior == ' ')) ||
                   (category >= costLow_ && category <= costHigh_);
   double amount = noCharge ? 0 : val(field(tm::amount));
   if (amount != 0) {
