@@ -212,6 +212,11 @@ int OpenPair::recoverAtOpen(std::string& error) {
   int status = kOk;
   if (lockRange(datFd_, F_WRLCK, kWriterRange, 1, false)) {
     uint64_t bytes = dataBytes();
+    if (uint64_t partial = bytes % spec_.recordLength; partial != 0 && writeInterrupted()) {
+      // A write cut off by a kill left its last record short: no record ever lived in
+      // those bytes, so they go, and the index is rebuilt as after any interrupted write.
+      if (ftruncate(datFd_, static_cast<off_t>(bytes - partial)) == 0) bytes -= partial;
+    }
     if (bytes % spec_.recordLength != 0) {
       error = datPath_ + ": size " + std::to_string(bytes) +
               " is not a multiple of the record length " + std::to_string(spec_.recordLength);
@@ -243,6 +248,14 @@ int OpenPair::recoverAtOpen(std::string& error) {
   }
   unlockRange(datFd_, kOpenRange, 1);
   return status;
+}
+
+bool OpenPair::writeInterrupted() {
+  MDB_txn* txn = nullptr;
+  if (beginTxn(false, txn) != 0) return false;
+  const bool dirty = readDirty(txn, dbs_.meta);
+  mdb_txn_abort(txn);
+  return dirty;
 }
 
 int OpenPair::findDamage(std::string& error) {

@@ -151,6 +151,8 @@ class OpenPair {
   void joinSegments();
   bool forceRebuild_ = false;
   int recoverAtOpen(std::string& error);
+  // The index is marked as being written: a write session ended without closing it.
+  bool writeInterrupted();
   int beginTxn(bool write, MDB_txn*& txn);
   int ensureTxn(bool write);
   void dropTxn();
