@@ -513,6 +513,7 @@ int OpenPair::flush() {
   if (!writing_) return kOk;
   if (int rc = writeOutHeld(); rc != 0) return fault(rc, datPath_);
   if (scratch_) return kOk;
+  if (held_.active()) startIndexWriteBack();
   if (fdatasync(datFd_) != 0) return fault(errno, datPath_);
   // A single-user commit has synced its pages, not its meta page. While the dirty marker
   // stands (the whole write session), an index that a power cut takes back to the commit
@@ -521,6 +522,18 @@ int OpenPair::flush() {
   if (mode_ == OpenMode::kSingleUser && !held_.active()) return kOk;
   if (int rc = mdb_env_sync(env_, 1); rc != 0) return fault(rc, idxPath_);
   return kOk;
+}
+
+void OpenPair::startWriteBack() {
+  if (!writing_ || !held_.active() || scratch_) return;
+  // A failed write-out keeps what it held: the flush writes it again and reports.
+  (void)writeOutHeld();
+  startIndexWriteBack();
+}
+
+void OpenPair::startIndexWriteBack() {
+  mdb_filehandle_t fd = -1;
+  if (mdb_env_get_fd(env_, &fd) == 0) engine::startWriteBack(fd, 0, 0);
 }
 
 void OpenPair::holdWrites(size_t budget, bool scratch) {
@@ -532,7 +545,10 @@ void OpenPair::holdWrites(size_t budget, bool scratch) {
 
 int OpenPair::writeOutHeld() {
   if (held_.empty()) return 0;
-  return held_.writeOut(datFd_);
+  if (int rc = held_.writeOut(datFd_); rc != 0) return rc;
+  // The flush syncs these pages: the disk takes them while the run goes on.
+  if (!scratch_) engine::startWriteBack(datFd_, held_.writtenFrom(), held_.writtenEnd());
+  return 0;
 }
 
 int OpenPair::fault(int rc, const std::string& path) {

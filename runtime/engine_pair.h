@@ -115,6 +115,9 @@ class OpenPair {
   bool entryMatches(size_t key, const MDB_val& entry, const char* record) const;
   // Commits pending work and makes it durable.
   int flush();
+  // A synced working copy: its held writes written out and both files' dirty pages on
+  // their way to the disk, without waiting, so that the flush that follows finds less to do.
+  void startWriteBack();
   // Single-user mode only: the pair is a working copy that nothing reads until it is
   // flushed, so record writes are held in memory and written out in record order (the
   // dirty marker keeps a crash in between detectable). A scratch copy is never synced.
@@ -161,6 +164,7 @@ class OpenPair {
   void endWriting();
   int rebuildInPlace(bool clean);
   int writeOutHeld();
+  void startIndexWriteBack();
   void growMap();
   int recover(WriteStep& step, bool& retry);
   void releaseRecordLocks();

@@ -411,6 +411,8 @@ int KeyedFile::getDirect(const std::string& position, std::string& record) {
 
 int KeyedFile::flush() { return impl_->written(impl_->pair->flush()); }
 
+void KeyedFile::startWriteBack() { impl_->pair->startWriteBack(); }
+
 const std::string& KeyedFile::lastError() const { return impl_->error; }
 
 void KeyedFile::holdWrites(size_t budget, Held kind) {
