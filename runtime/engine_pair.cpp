@@ -637,6 +637,8 @@ int OpenPair::readRecord(uint32_t recno, std::string& record) const {
 }
 
 int OpenPair::writeRecord(WriteStep& step, uint32_t recno, const char* data, bool append) {
+  ++writes_;
+  lastWritten_ = recno;
   const size_t length = spec_.recordLength;
   off_t offset = static_cast<off_t>(recno - 1) * static_cast<off_t>(length);
   if (mode_ == OpenMode::kShared) {

@@ -139,6 +139,9 @@ class OpenPair {
   int readRecord(uint32_t recno, std::string& record) const;
   // Reads a record inside a write step.
   int readRaw(uint32_t recno, std::string& record) const;
+  // Record writes tried so far (each counted before it is made) and the record of the last.
+  uint64_t writes() const { return writes_; }
+  uint32_t lastWritten() const { return lastWritten_; }
   // Writes a record inside a write step; append extends the file by one slot.
   int writeRecord(WriteStep& step, uint32_t recno, const char* data, bool append);
   bool put(WriteStep& step, MDB_dbi dbi, const std::string& key);
@@ -207,6 +210,8 @@ class OpenPair {
   HeldWrites held_;       // single-user working copy: record writes not yet written
   bool scratch_ = false;  // a held copy no commit makes live: nothing synced
   std::string failure_;
+  uint64_t writes_ = 0;
+  uint32_t lastWritten_ = 0;
   bool behind_ = false;  // a rebuild failed: the index may lack writes of the data
 };
 
