@@ -67,8 +67,8 @@ double valByStrtod(std::string_view text) {
 }  // namespace
 
 double val(std::string_view text) {
-  // The usual shape first: blanks, a sign, digits with a point, blanks to the end. Any
-  // other text goes the general way below, which reads this shape alike.
+  // The usual shape first: blanks, a sign, up to 15 digits with a point, blanks to the end.
+  // Any other text goes the general way below, which reads this shape alike.
   {
     const char* p = text.data();
     const char* end = p + text.size();
@@ -76,23 +76,18 @@ double val(std::string_view text) {
     bool negative = false;
     if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
     uint64_t whole = 0;
-    int significant = 0, decimals = 0;
-    bool point = false, any = false, exact = true;
-    for (; p < end && exact; ++p) {
-      if (digit(*p)) {
-        any = true;
-        whole = whole * 10 + static_cast<uint64_t>(*p - '0');
-        exact = whole == 0 || ++significant <= 15;
-        if (point) ++decimals;
-      } else if (*p == '.' && !point) {
-        point = true;
-      } else {
-        break;
-      }
+    const char* first = p;
+    while (p < end && digit(*p)) whole = whole * 10 + static_cast<uint64_t>(*p++ - '0');
+    long digits = p - first, decimals = 0;
+    if (p < end && *p == '.') {
+      const char* fraction = ++p;
+      while (p < end && digit(*p)) whole = whole * 10 + static_cast<uint64_t>(*p++ - '0');
+      decimals = p - fraction;
+      digits += decimals;
     }
     while (p < end && *p == ' ') ++p;
-    if (p == end && exact && decimals <= 15) {
-      if (!any) return 0;
+    if (p == end && digits <= 15) {
+      if (digits == 0) return 0;
       static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
       double x = static_cast<double>(whole) / kPowers[decimals];

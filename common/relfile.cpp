@@ -163,6 +163,9 @@ void RelativeFile::writeOutHeld() {
     if (n <= 0) raiseError(n == 0 || errno == ENOSPC ? 61 : 57, name_);
     done += static_cast<size_t>(n);
   }
+  // The close syncs these pages: the disk takes them while the run goes on.
+  if (!scratch_)
+    (void)::sync_file_range(fd_, at, static_cast<off_t>(held_.size()), SYNC_FILE_RANGE_WRITE);
   held_.clear();
   written_ = true;
 }

@@ -1,6 +1,7 @@
 // The single-user memory of a .DAT: the read map and the held writes of a working copy.
 #include "runtime/engine_cache.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -157,9 +158,12 @@ uint64_t HeldWrites::endBytes(uint64_t fileBytes) const {
 }
 
 int HeldWrites::writeOut(int fd) {
+  if (held_.empty()) return 0;
   std::vector<std::pair<uint32_t, size_t>> order(held_.size());
   for (size_t i = 0; i < held_.size(); ++i) order[i] = {held_[i], i * length_};
   std::sort(order.begin(), order.end());
+  writtenFrom_ = static_cast<uint64_t>(order.front().first - 1) * length_;
+  writtenEnd_ = static_cast<uint64_t>(order.back().first) * length_;
   std::vector<iovec> parts;
   for (size_t i = 0; i < order.size();) {
     // One run of consecutive records, at most IOV_MAX pieces per call.
@@ -196,6 +200,13 @@ int HeldWrites::writeOut(int fd) {
   bytes_.clear();
   highest_ = 0;
   return 0;
+}
+
+void startWriteBack(int fd, uint64_t from, uint64_t end) {
+  const uint64_t bytes = end > from ? end - from : 0;
+  // Only a hint: a failure here leaves the pages to the sync that follows.
+  (void)sync_file_range(fd, static_cast<off_t>(from), static_cast<off_t>(bytes),
+                        SYNC_FILE_RANGE_WRITE);
 }
 
 }  // namespace koral::rt::engine

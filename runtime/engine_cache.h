@@ -72,6 +72,10 @@ class HeldWrites {
   uint64_t endBytes(uint64_t fileBytes) const;
   // Writes everything held to fd in record order; 0, or errno with nothing dropped.
   int writeOut(int fd);
+  // The bytes of the file the last writeOut wrote to, from the first held record to the
+  // end of the last (both 0 before any).
+  uint64_t writtenFrom() const { return writtenFrom_; }
+  uint64_t writtenEnd() const { return writtenEnd_; }
 
  private:
   // The place in the table of recno, or the free place where it goes.
@@ -85,6 +89,11 @@ class HeldWrites {
   std::vector<uint32_t> keys_, copies_;
   int shift_ = 64;  // 64 - log2 of the number of runs of eight places
   std::string bytes_;
+  uint64_t writtenFrom_ = 0, writtenEnd_ = 0;
 };
+
+// Starts writing the file's dirty pages in [from, end) to the disk without waiting for
+// them (a sync later finds less to do); end 0: to the end of the file.
+void startWriteBack(int fd, uint64_t from, uint64_t end);
 
 }  // namespace koral::rt::engine

@@ -212,6 +212,11 @@ int OpenPair::recoverAtOpen(std::string& error) {
   int status = kOk;
   if (lockRange(datFd_, F_WRLCK, kWriterRange, 1, false)) {
     uint64_t bytes = dataBytes();
+    if (uint64_t partial = bytes % spec_.recordLength; partial != 0 && writeInterrupted()) {
+      // A write cut off by a kill left its last record short: no record ever lived in
+      // those bytes, so they go, and the index is rebuilt as after any interrupted write.
+      if (ftruncate(datFd_, static_cast<off_t>(bytes - partial)) == 0) bytes -= partial;
+    }
     if (bytes % spec_.recordLength != 0) {
       error = datPath_ + ": size " + std::to_string(bytes) +
               " is not a multiple of the record length " + std::to_string(spec_.recordLength);
@@ -243,6 +248,14 @@ int OpenPair::recoverAtOpen(std::string& error) {
   }
   unlockRange(datFd_, kOpenRange, 1);
   return status;
+}
+
+bool OpenPair::writeInterrupted() {
+  MDB_txn* txn = nullptr;
+  if (beginTxn(false, txn) != 0) return false;
+  const bool dirty = readDirty(txn, dbs_.meta);
+  mdb_txn_abort(txn);
+  return dirty;
 }
 
 int OpenPair::findDamage(std::string& error) {
@@ -500,6 +513,7 @@ int OpenPair::flush() {
   if (!writing_) return kOk;
   if (int rc = writeOutHeld(); rc != 0) return fault(rc, datPath_);
   if (scratch_) return kOk;
+  if (held_.active()) startIndexWriteBack();
   if (fdatasync(datFd_) != 0) return fault(errno, datPath_);
   // A single-user commit has synced its pages, not its meta page. While the dirty marker
   // stands (the whole write session), an index that a power cut takes back to the commit
@@ -508,6 +522,18 @@ int OpenPair::flush() {
   if (mode_ == OpenMode::kSingleUser && !held_.active()) return kOk;
   if (int rc = mdb_env_sync(env_, 1); rc != 0) return fault(rc, idxPath_);
   return kOk;
+}
+
+void OpenPair::startWriteBack() {
+  if (!writing_ || !held_.active() || scratch_) return;
+  // A failed write-out keeps what it held: the flush writes it again and reports.
+  (void)writeOutHeld();
+  startIndexWriteBack();
+}
+
+void OpenPair::startIndexWriteBack() {
+  mdb_filehandle_t fd = -1;
+  if (mdb_env_get_fd(env_, &fd) == 0) engine::startWriteBack(fd, 0, 0);
 }
 
 void OpenPair::holdWrites(size_t budget, bool scratch) {
@@ -519,7 +545,10 @@ void OpenPair::holdWrites(size_t budget, bool scratch) {
 
 int OpenPair::writeOutHeld() {
   if (held_.empty()) return 0;
-  return held_.writeOut(datFd_);
+  if (int rc = held_.writeOut(datFd_); rc != 0) return rc;
+  // The flush syncs these pages: the disk takes them while the run goes on.
+  if (!scratch_) engine::startWriteBack(datFd_, held_.writtenFrom(), held_.writtenEnd());
+  return 0;
 }
 
 int OpenPair::fault(int rc, const std::string& path) {
@@ -608,6 +637,8 @@ int OpenPair::readRecord(uint32_t recno, std::string& record) const {
 }
 
 int OpenPair::writeRecord(WriteStep& step, uint32_t recno, const char* data, bool append) {
+  ++writes_;
+  lastWritten_ = recno;
   const size_t length = spec_.recordLength;
   off_t offset = static_cast<off_t>(recno - 1) * static_cast<off_t>(length);
   if (mode_ == OpenMode::kShared) {

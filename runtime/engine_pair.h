@@ -115,6 +115,9 @@ class OpenPair {
   bool entryMatches(size_t key, const MDB_val& entry, const char* record) const;
   // Commits pending work and makes it durable.
   int flush();
+  // A synced working copy: its held writes written out and both files' dirty pages on
+  // their way to the disk, without waiting, so that the flush that follows finds less to do.
+  void startWriteBack();
   // Single-user mode only: the pair is a working copy that nothing reads until it is
   // flushed, so record writes are held in memory and written out in record order (the
   // dirty marker keeps a crash in between detectable). A scratch copy is never synced.
@@ -136,6 +139,9 @@ class OpenPair {
   int readRecord(uint32_t recno, std::string& record) const;
   // Reads a record inside a write step.
   int readRaw(uint32_t recno, std::string& record) const;
+  // Record writes tried so far (each counted before it is made) and the record of the last.
+  uint64_t writes() const { return writes_; }
+  uint32_t lastWritten() const { return lastWritten_; }
   // Writes a record inside a write step; append extends the file by one slot.
   int writeRecord(WriteStep& step, uint32_t recno, const char* data, bool append);
   bool put(WriteStep& step, MDB_dbi dbi, const std::string& key);
@@ -151,6 +157,8 @@ class OpenPair {
   void joinSegments();
   bool forceRebuild_ = false;
   int recoverAtOpen(std::string& error);
+  // The index is marked as being written: a write session ended without closing it.
+  bool writeInterrupted();
   int beginTxn(bool write, MDB_txn*& txn);
   int ensureTxn(bool write);
   void dropTxn();
@@ -159,6 +167,7 @@ class OpenPair {
   void endWriting();
   int rebuildInPlace(bool clean);
   int writeOutHeld();
+  void startIndexWriteBack();
   void growMap();
   int recover(WriteStep& step, bool& retry);
   void releaseRecordLocks();
@@ -201,6 +210,8 @@ class OpenPair {
   HeldWrites held_;       // single-user working copy: record writes not yet written
   bool scratch_ = false;  // a held copy no commit makes live: nothing synced
   std::string failure_;
+  uint64_t writes_ = 0;
+  uint32_t lastWritten_ = 0;
   bool behind_ = false;  // a rebuild failed: the index may lack writes of the data
 };
 

@@ -79,7 +79,8 @@ std::multiset<std::string> recordsIn(const std::string& data) {
 
 struct CrashCase {
   const char* label;
-  bool kill;  // SIGKILL from outside, else the writer calls _exit itself
+  bool kill;      // SIGKILL from outside, else the writer calls _exit itself
+  bool cutShort;  // the kill came inside the write of a record: the file ends in part of one
 };
 
 class EngineCrash : public ::testing::TestWithParam<CrashCase> {};
@@ -127,8 +128,12 @@ TEST_P(EngineCrash, IndexBehindItsDataIsRebuiltAtOpen) {
     ASSERT_EQ(WEXITSTATUS(wstatus), 0);
   }
   std::string data = readBytes(base + ".DAT");
+  if (GetParam().cutShort) {
+    std::ofstream(base + ".DAT", std::ios::binary | std::ios::app)
+        << recordOf("Bpart").substr(0, 9);
+  }
   auto file = testing::openOrDie(base, OpenMode::kSingleUser);
-  EXPECT_EQ(readBytes(base + ".DAT"), data) << "the data is never rewritten";
+  EXPECT_EQ(readBytes(base + ".DAT"), data) << "the data is never rewritten, a short record goes";
   std::multiset<std::string> indexed;
   std::string record;
   for (int s = file->getFirst(1, record); s == kOk; s = file->getNext(1, record))
@@ -141,7 +146,9 @@ TEST_P(EngineCrash, IndexBehindItsDataIsRebuiltAtOpen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, EngineCrash,
-                         ::testing::Values(CrashCase{"exit", false}, CrashCase{"kill", true}),
+                         ::testing::Values(CrashCase{"exit", false, false},
+                                           CrashCase{"kill", true, false},
+                                           CrashCase{"killInsideAWrite", true, true}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -19,7 +19,13 @@ struct KeyedFile::Impl {
   bool hasCurrent = false;   // a record is current (update, remove, getPosition)
   bool hasPosition = false;  // getNext and getPrevious have a place to start from
   uint32_t currentRecord = 0;
-  std::string currentData;       // the current record, or the one just removed
+  std::string currentData;     // the current record, or the one just removed
+  uint64_t currentWrites = 0;  // the pair's write count when currentData was taken
+  // Single-user mode: the record current before, so that going back to it by position
+  // needs no read while no write has touched it.
+  uint32_t previousRecord = 0;
+  std::string previousData;
+  uint64_t previousWrites = 0;
   std::string error;             // the text behind the last file fault
   mutable std::string mismatch;  // why the last entry read did not match its record
   // Room for key bytes and index keys, kept between operations.
@@ -31,9 +37,23 @@ struct KeyedFile::Impl {
     return record.size() == static_cast<size_t>(spec().recordLength);
   }
   void makeCurrent(uint32_t recno, const std::string& record) {
+    if (hasPosition && recno != currentRecord) {
+      previousRecord = currentRecord;
+      previousData.swap(currentData);
+      previousWrites = currentWrites;
+    }
     hasCurrent = hasPosition = true;
     currentRecord = recno;
     currentData = record;
+    currentWrites = pair->writes();
+  }
+  // True when the record of recno, taken at write count since, is still what the file
+  // holds: no process but this one writes in single-user mode, and no write since, or
+  // only one, to another record.
+  bool unchanged(uint32_t recno, uint64_t since) const {
+    if (pair->mode() != OpenMode::kSingleUser) return false;
+    const uint64_t now = pair->writes();
+    return now == since || (now == since + 1 && pair->lastWritten() != recno);
   }
   void checkInvariants() const {
     assert(!hasCurrent || hasPosition);
@@ -399,6 +419,18 @@ int KeyedFile::getDirect(const std::string& position, std::string& record) {
   const uint32_t recno =
       uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
   f.error.clear();
+  // The current record, or the one before it, as read: no read again.
+  if (recno != 0 && f.hasCurrent && recno == f.currentRecord &&
+      f.unchanged(recno, f.currentWrites)) {
+    record = f.currentData;
+    return kOk;
+  }
+  if (recno != 0 && recno == f.previousRecord && f.unchanged(recno, f.previousWrites)) {
+    record = f.previousData;
+    f.makeCurrent(recno, record);
+    f.checkInvariants();
+    return kOk;
+  }
   int status = f.pair->read([&](MDB_txn* txn) {
     if (recno == 0 || recno > f.pair->slotCount(txn)) return int{kKeyNotFound};
     if (f.pair->readRecord(recno, record) != kOk) return int{kIoError};
@@ -410,6 +442,8 @@ int KeyedFile::getDirect(const std::string& position, std::string& record) {
 }
 
 int KeyedFile::flush() { return impl_->written(impl_->pair->flush()); }
+
+void KeyedFile::startWriteBack() { impl_->pair->startWriteBack(); }
 
 const std::string& KeyedFile::lastError() const { return impl_->error; }
 

@@ -121,6 +121,9 @@ class KeyedFile {
   int getDirect(const std::string& position, std::string& record);
   // Makes everything written so far durable (single-user mode batches writes).
   int flush();
+  // A working copy that is synced at its flush: starts writing what it holds to the disk
+  // without waiting (before several copies are flushed one after the other).
+  void startWriteBack();
   // Single-user mode: the file is a working copy that nothing else reads before it is
   // flushed; its record writes are held in memory (up to budget bytes) and written out
   // in record order. A run killed before the flush leaves a pair whose index is rebuilt

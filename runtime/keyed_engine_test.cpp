@@ -9,6 +9,7 @@
 #include <csignal>
 
 #include <fstream>
+#include <functional>
 
 #include "runtime/engine_index.h"
 #include "runtime/engine_test_util.h"
@@ -231,6 +232,67 @@ TEST(KeyedFile, PassContinuesThroughPositionAndDirect) {
   }
   EXPECT_EQ(pass, (std::vector<std::string>{"R000", "R001", "R002", "R003", "R004", "R005", "R007",
                                             "R008", "Z009"}));
+}
+
+// Going back by position to the record current before (or to the current one) gives
+// what the file holds now, whoever wrote it meanwhile.
+TEST(KeyedFile, DirectBackToARecordSeesEveryWriteToIt) {
+  struct Case {
+    const char* label;
+    std::function<void(KeyedFile& other)> meanwhile;
+    int status;
+    const char* wantA;  // the record of A read back by its position
+    const char* wantB;  // the current record read back by its position
+  };
+  auto rewrite = [](KeyedFile& f, const char* key, const char* text) {
+    std::string r;
+    ASSERT_EQ(f.getEqual(0, recordOf(key), r), kOk) << key;
+    ASSERT_EQ(f.update(recordOf(text)), kOk) << text;
+  };
+  const Case cases[] = {
+      {"nothing written", [](KeyedFile&) {}, kOk, "AAAAxyz1", "BBBBxyz2"},
+      {"A rewritten by another handle", [&](KeyedFile& o) { rewrite(o, "AAAAxyz", "AAAAxyz9"); },
+       kOk, "AAAAxyz9", "BBBBxyz2"},
+      {"B rewritten by another handle", [&](KeyedFile& o) { rewrite(o, "BBBBxyz", "BBBBxyz9"); },
+       kOk, "AAAAxyz1", "BBBBxyz9"},
+      {"A, then C rewritten",
+       [&](KeyedFile& o) {
+         rewrite(o, "AAAAxyz", "AAAAxyz9");
+         rewrite(o, "CCCCxyz", "CCCCxyz9");
+       },
+       kOk, "AAAAxyz9", "BBBBxyz2"},
+      {"A removed",
+       [](KeyedFile& o) {
+         std::string r;
+         ASSERT_EQ(o.getEqual(0, recordOf("AAAAxyz"), r), kOk);
+         ASSERT_EQ(o.remove(), kOk);
+       },
+       kKeyNotFound, nullptr, "BBBBxyz2"},
+  };
+  for (const Case& c : cases) {
+    for (OpenMode mode : {OpenMode::kSingleUser, OpenMode::kShared}) {
+      ScratchDir dir;
+      auto file = makeFile(dir, true, mode);
+      for (const char* text : {"AAAAxyz1", "BBBBxyz2", "CCCCxyz3"})
+        ASSERT_EQ(file->insert(recordOf(text)), kOk);
+      auto other = testing::openOrDie(dir.base("F"), mode);
+      std::string record, a, b;
+      ASSERT_EQ(file->getEqual(0, recordOf("AAAAxyz"), record), kOk);
+      ASSERT_EQ(file->getPosition(a), kOk);
+      ASSERT_EQ(file->getNext(0, record), kOk);
+      ASSERT_EQ(file->getPosition(b), kOk);
+      c.meanwhile(*other);
+      EXPECT_EQ(file->getDirect(b, record), kOk) << c.label;
+      EXPECT_EQ(record, recordOf(c.wantB)) << c.label;
+      EXPECT_EQ(file->getDirect(a, record), c.status) << c.label;
+      // And forward again to B, which the step back left as the one before.
+      if (c.wantA) {
+        EXPECT_EQ(record, recordOf(c.wantA)) << c.label;
+        EXPECT_EQ(file->getDirect(b, record), kOk) << c.label;
+        EXPECT_EQ(record, recordOf(c.wantB)) << c.label;
+      }
+    }
+  }
 }
 
 TEST(KeyedFile, NextInAnotherKeyContinuesFromTheCurrentRecord) {

@@ -223,4 +223,9 @@ void closeAllFiles() {
   }
 }
 
+void startWritingOut() {
+  for (auto& of : state().files)
+    if (of.file) of.file->startWriteBack();
+}
+
 }  // namespace koral::rt

@@ -65,4 +65,8 @@ void recordManager(FileBlock& block, std::string& record);
 // Closes every keyed file still open (before a chain or exit); makes writes durable.
 void closeAllFiles();
 
+// Starts writing every open working copy to the disk without waiting, so that closing
+// them one after the other waits for the disk once rather than once per file.
+void startWritingOut();
+
 }  // namespace koral::rt

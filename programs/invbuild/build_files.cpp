@@ -4,6 +4,7 @@
 #include "programs/invbuild/invbuild.h"
 #include "programs/invbuild/line_rules.h"
 #include "runtime/keyed_engine.h"
+#include "runtime/record_manager.h"
 #include "runtime/rtm.h"
 
 namespace koral::invbuild {
@@ -85,6 +86,7 @@ void closeFiles(Build& b) {
   Files& f = *b.files;
   f.heldSummary.writeBack();
   f.heldJournal.writeBack();
+  rt::startWritingOut();
   for (KeyedFileRoutine* r :
        {&f.client, &f.job, &f.glSummary, &f.master, &f.journal, &f.control, &f.billcat, &f.koparm,
         &f.pbtax, &f.apxref, &f.okJobs, &f.archive, &f.detail, &f.billList, &f.koidx}) {
